@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "journal/Journal.h"
+
+namespace journal {
+
+// The journal's file, resolved against the current directory when it is used.
+inline constexpr std::string_view kJournalFileName = "research.txt";
+
+// Larger files are refused rather than risk running out of memory half way through.
+inline constexpr std::uintmax_t kDefaultLoadLimit = std::uintmax_t{1} << 30;
+
+class JournalFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writes `bytes` to `path` so that the file afterwards holds either its old content or
+// exactly `bytes`, never a mix: a temporary file beside it, every write checked and synced,
+// then renamed over it. Permission bits are kept, and a symbolic link stays a link. Where
+// the directory takes no new file but the file itself is writable, it is rewritten in
+// place after its new size has been reserved. `displayName` is the name used in messages.
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::string_view displayName);
+
+// Reads a whole file. Throws JournalFileError when it cannot be opened or read, or when
+// it is larger than `limit` bytes.
+std::string readWholeFile(const std::filesystem::path& path, std::string_view displayName,
+                          std::uintmax_t limit = kDefaultLoadLimit);
+
+// Writes the journal's whole text to research.txt.
+void saveJournal(const JournalStore& journal);
+
+// Replaces the journal's text with research.txt's content; when the two are equal the
+// journal is not touched at all.
+void loadJournal(JournalStore& journal, std::uintmax_t limit = kDefaultLoadLimit);
+
+} // namespace journal

@@ -1,0 +1,34 @@
+#include "journal/Recorder.h"
+
+namespace journal {
+
+namespace {
+
+std::string stamp(const ClockReading& reading, const RegionalSettings& settings) {
+    return dateText(reading.date, settings) + " " + timeText(clockTimeValue(reading.time), settings);
+}
+
+} // namespace
+
+std::string toggleMeasurement(std::string_view caption, std::string_view procedureName,
+                              const Clock& clock, const RegionalSettings& settings,
+                              JournalStore& journal, MeasurementStart& start) {
+    const ClockReading reading = clock.now();
+    if (caption == kStartCaption) {
+        start.StartDate = clockDateValue(reading.date);
+        start.StartTime = clockTimeValue(reading.time);
+        start.StartInstant = reading.instant;
+        appendLine(journal, std::string(procedureName) + std::string(kStartWords) + stamp(reading, settings));
+        return std::string(kStopCaption);
+    }
+
+    // The total is the real time between the two instants, so that a measurement across
+    // midnight, a clock change or several days is right.
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        reading.instant - start.StartInstant);
+    appendLine(journal, std::string(kEndWords) + stamp(reading, settings));
+    appendLine(journal, std::string(kTotalWords) + durationText(elapsed.count(), settings));
+    return std::string(kStartCaption);
+}
+
+} // namespace journal

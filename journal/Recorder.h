@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "journal/ClockValues.h"
+#include "journal/DateTimeText.h"
+#include "journal/Journal.h"
+
+namespace journal {
+
+inline constexpr std::string_view kStartCaption = "Start";
+inline constexpr std::string_view kStopCaption = "Stop";
+
+inline constexpr std::string_view kStartWords = " начало: ";
+inline constexpr std::string_view kEndWords = "            Конец: ";
+// The misspelling is part of every journal written so far; keep it.
+inline constexpr std::string_view kTotalWords = "            Всего веремни:  ";
+
+// Where the running measurement started. The window keeps these as its own fields; the
+// clock values are zero until the first start.
+struct MeasurementStart {
+    double StartDate = 0;
+    double StartTime = 0;
+    Instant StartInstant{};
+};
+
+// One click of the Start/Stop button. The caption is the whole measurement state:
+// "Start" starts a measurement, anything else ends the running one. Appends the start
+// line, or the end and total lines, and returns the button's new caption.
+std::string toggleMeasurement(std::string_view caption, std::string_view procedureName,
+                              const Clock& clock, const RegionalSettings& settings,
+                              JournalStore& journal, MeasurementStart& start);
+
+} // namespace journal

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "TestSupport.h"
+#include "journal/JournalFile.h"
+
+namespace fs = std::filesystem;
+using journal::InMemoryJournal;
+using journal::JournalFileError;
+using testsupport::readFile;
+using testsupport::runAsUnprivilegedChild;
+using testsupport::ScratchDirectory;
+using testsupport::writeFile;
+
+namespace {
+
+const std::string kCreateError = "Unable to create file \"research.txt\"";
+const std::string kOpenError = "Unable to open file \"research.txt\"";
+const std::string kOld = "old journal\r\n";
+
+// Counts replacements, so a test can tell "left untouched" from "rewritten with the same".
+class SpyJournal : public journal::JournalStore {
+public:
+    InMemoryJournal inner;
+    int replacements = 0;
+    bool isEmpty() const override { return inner.isEmpty(); }
+    bool endsWithLineBreak() const override { return inner.endsWithLineBreak(); }
+    void appendAtEnd(std::string_view bytes) override { inner.appendAtEnd(bytes); }
+    std::string text() const override { return inner.text(); }
+    void replaceText(std::string bytes) override {
+        ++replacements;
+        inner.replaceText(std::move(bytes));
+    }
+};
+
+std::string errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const JournalFileError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+std::vector<std::string> directoryEntries() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::current_path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct JournalFile : testing::Test {
+    ScratchDirectory scratch;
+};
+
+TEST_F(JournalFile, SaveAndLoadAreByteForByte) {
+    std::string hostile = "Опыт\r\nbare lf\nbare cr\rnul\0 \xef\xbb\xbf bom \xff\xfe invalid"
+                          " \xc2\xa0 \xe2\x80\xa8 \xe2\x80\xa9 no final break";
+    hostile.push_back('\0');
+    for (const std::string& bytes : {std::string{}, std::string("Опыт 1\r\n"), hostile}) {
+        SpyJournal saved;
+        saved.inner.replaceText(bytes);
+        journal::saveJournal(saved);
+        EXPECT_EQ(readFile("research.txt"), bytes);
+
+        SpyJournal loaded;
+        loaded.inner.replaceText("something else");
+        journal::loadJournal(loaded);
+        EXPECT_EQ(loaded.text(), bytes);
+
+        // Loading what the journal already holds leaves it alone.
+        journal::loadJournal(loaded);
+        EXPECT_EQ(loaded.replacements, 1);
+    }
+    EXPECT_EQ(directoryEntries(), std::vector<std::string>{"research.txt"});
+}
+
+TEST_F(JournalFile, SaveReplacesTheWholeOldFile) {
+    writeFile("research.txt", std::string(10'000, 'x'));
+    journal::saveJournal(InMemoryJournal{"short"});
+    journal::saveJournal(InMemoryJournal{"second"});
+    EXPECT_EQ(readFile("research.txt"), "second");
+    journal::saveJournal(InMemoryJournal{});
+    EXPECT_EQ(fs::file_size("research.txt"), 0u);
+}
+
+TEST_F(JournalFile, SaveKeepsPermissionsAndSymbolicLinks) {
+    fs::create_directory("real");
+    writeFile("real/journal.txt", kOld);
+    fs::permissions("real/journal.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("real/journal.txt", "research.txt");
+
+    journal::saveJournal(InMemoryJournal{"new"});
+    EXPECT_TRUE(fs::is_symlink("research.txt"));
+    EXPECT_EQ(readFile("real/journal.txt"), "new");
+    EXPECT_EQ(fs::status("real/journal.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(JournalFile, NameTakenByADirectory) {
+    fs::create_directory("research.txt");
+    InMemoryJournal journal{kOld};
+    EXPECT_EQ(errorOf([&] { journal::saveJournal(journal); }), kCreateError);
+    EXPECT_EQ(errorOf([&] { journal::loadJournal(journal); }), kOpenError);
+    EXPECT_EQ(journal.text(), kOld);
+    EXPECT_TRUE(fs::is_empty("research.txt"));
+}
+
+TEST_F(JournalFile, MissingFileCannotBeLoaded) {
+    InMemoryJournal journal{kOld};
+    EXPECT_EQ(errorOf([&] { journal::loadJournal(journal); }), kOpenError);
+    EXPECT_EQ(journal.text(), kOld);
+}
+
+TEST_F(JournalFile, TooLargeFileIsRefused) {
+    writeFile("research.txt", std::string(11, 'x'));
+    InMemoryJournal journal{kOld};
+    EXPECT_EQ(errorOf([&] { journal::loadJournal(journal, 10); }),
+              "File \"research.txt\" is too large to load (over 10 bytes)");
+    EXPECT_EQ(journal.text(), kOld);
+    journal::loadJournal(journal, 11);
+    EXPECT_EQ(journal.text(), std::string(11, 'x'));
+}
+
+// Permission failures, each run as an ordinary user: what the action reported, and what
+// the file holds afterwards.
+TEST_F(JournalFile, PermissionFailures) {
+    struct Case {
+        const char* name;
+        fs::perms directory;
+        std::optional<fs::perms> file; // no file when empty
+        bool save;
+        std::string expected;
+    };
+    const auto rw = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                    fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const auto lockedDirectory = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec;
+    const std::vector<Case> cases{
+        {"new file in a locked directory", lockedDirectory, std::nullopt, true, kCreateError},
+        {"read-only file in a locked directory", lockedDirectory, readOnly, true, kCreateError},
+        {"read-only file in an open directory", fs::perms::all, readOnly, true, kCreateError},
+        {"unreadable file", fs::perms::all, fs::perms::none, false, kOpenError},
+        // The directory takes no temporary file, but the file itself may be rewritten.
+        {"writable file in a locked directory", lockedDirectory, rw, true, "no error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directory("dir");
+        if (c.file) {
+            writeFile("dir/research.txt", kOld);
+            fs::permissions("dir/research.txt", *c.file);
+        }
+        fs::permissions("dir", c.directory);
+
+        const std::string result = runAsUnprivilegedChild([&] {
+            fs::current_path("dir");
+            InMemoryJournal journal{"new journal\r\n"};
+            std::string error = errorOf([&] {
+                if (c.save) {
+                    journal::saveJournal(journal);
+                } else {
+                    journal::loadJournal(journal);
+                }
+            });
+            return journal.text() == "new journal\r\n" ? error : "journal changed";
+        });
+        EXPECT_EQ(result, c.expected);
+
+        fs::permissions("dir", fs::perms::all);
+        if (c.file) {
+            fs::permissions("dir/research.txt", fs::perms::owner_read);
+            EXPECT_EQ(readFile("dir/research.txt"), c.expected == "no error" ? "new journal\r\n" : kOld);
+        } else {
+            EXPECT_FALSE(fs::exists("dir/research.txt"));
+        }
+        EXPECT_EQ(fs::remove_all("dir"), c.file ? 2u : 1u) << "a temporary file was left behind";
+    }
+}
+
+TEST_F(JournalFile, FullDiskLeavesTheOldFileWholeAndSaysSo) {
+    writeFile("research.txt", kOld);
+    fs::permissions("research.txt", fs::perms::all);
+    const std::string result = runAsUnprivilegedChild(
+        [] {
+            InMemoryJournal journal{std::string(100'000, 'n')};
+            return errorOf([&] { journal::saveJournal(journal); });
+        },
+        4096);
+    EXPECT_EQ(result.rfind("Unable to write file \"research.txt\": ", 0), 0u) << result;
+    EXPECT_EQ(readFile("research.txt"), kOld);
+    EXPECT_EQ(directoryEntries(), std::vector<std::string>{"research.txt"});
+}
+
+} // namespace

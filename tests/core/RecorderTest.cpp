@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "journal/Recorder.h"
+
+using journal::InMemoryJournal;
+using journal::MeasurementStart;
+using journal::RegionalSettings;
+using testsupport::FixedClock;
+
+namespace {
+
+RegionalSettings russianSettings() {
+    RegionalSettings settings;
+    settings.shortDatePattern = "dd.MM.yyyy";
+    settings.dateSeparator = ".";
+    return settings;
+}
+
+struct Recorder : testing::Test {
+    FixedClock clock;
+    RegionalSettings settings = russianSettings();
+    InMemoryJournal journal;
+    MeasurementStart start;
+    std::string caption{"Start"};
+
+    void click(std::string_view name = "") {
+        caption = journal::toggleMeasurement(caption, name, clock, settings, journal, start);
+    }
+};
+
+TEST_F(Recorder, OneMeasurementWritesTheThreeLinesByteForByte) {
+    clock.set(2011, 3, 23, 9, 5, 7, 120);
+    click("Опыт 1");
+    EXPECT_EQ(caption, "Stop");
+    EXPECT_EQ(journal.text(), "Опыт 1 начало: 23.03.2011 9:05:07\r\n");
+    EXPECT_EQ(start.StartDate, 40625.0);
+    EXPECT_EQ(start.StartTime, journal::clockTimeValue({9, 5, 7, 120}));
+
+    clock.set(2011, 3, 23, 9, 7, 49, 500);
+    click("the name may change meanwhile");
+    EXPECT_EQ(caption, "Start");
+    EXPECT_EQ(journal.text(),
+              "\xd0\x9e\xd0\xbf\xd1\x8b\xd1\x82 1 \xd0\xbd\xd0\xb0\xd1\x87\xd0\xb0\xd0\xbb\xd0\xbe: "
+              "23.03.2011 9:05:07\r\n"
+              "            \xd0\x9a\xd0\xbe\xd0\xbd\xd0\xb5\xd1\x86: 23.03.2011 9:07:49\r\n"
+              "            \xd0\x92\xd1\x81\xd0\xb5\xd0\xb3\xd0\xbe "
+              "\xd0\xb2\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbc\xd0\xbd\xd0\xb8:  0:02:42\r\n");
+    // The start values stay as they were after the stop.
+    EXPECT_EQ(start.StartDate, 40625.0);
+}
+
+TEST_F(Recorder, TotalIsTheRealTimeElapsed) {
+    struct Case {
+        std::array<unsigned, 4> from; // day, hour, minute, second+ms folded below
+        unsigned fromMs;
+        std::array<unsigned, 4> to;
+        unsigned toMs;
+        std::string total;
+    };
+    const std::vector<Case> cases{
+        {{1, 9, 0, 0}, 0, {1, 9, 0, 0}, 300, "0:00:00"},
+        {{1, 9, 0, 0}, 0, {1, 9, 0, 59}, 999, "0:00:59"},
+        {{1, 23, 0, 0}, 0, {2, 1, 0, 0}, 0, "2:00:00"},   // across midnight
+        {{1, 12, 0, 0}, 0, {2, 14, 0, 0}, 0, "26:00:00"}, // over a day
+        {{1, 23, 59, 59}, 999, {2, 0, 0, 0}, 0, "0:00:00"},
+    };
+    for (const Case& c : cases) {
+        journal = InMemoryJournal{};
+        clock.set(2024, 5, c.from[0], c.from[1], c.from[2], c.from[3], c.fromMs);
+        click("x");
+        clock.set(2024, 5, c.to[0], c.to[1], c.to[2], c.to[3], c.toMs);
+        click();
+        const std::string text = journal.text();
+        const std::string expectedEnd = std::string(journal::kTotalWords) + c.total + "\r\n";
+        ASSERT_GE(text.size(), expectedEnd.size());
+        EXPECT_EQ(text.substr(text.size() - expectedEnd.size()), expectedEnd) << c.total;
+    }
+}
+
+TEST_F(Recorder, EndLineCarriesTheDateOfTheStop) {
+    clock.set(2024, 12, 31, 23, 0, 0);
+    click("New year");
+    clock.set(2025, 1, 1, 1, 0, 0);
+    click();
+    EXPECT_NE(journal.text().find("Конец: 01.01.2025 1:00:00\r\n"), std::string::npos);
+}
+
+TEST_F(Recorder, EmptyNameAndUnterminatedJournalAndAnyOtherCaption) {
+    journal = InMemoryJournal{"note typed without Enter"};
+    clock.set(2024, 5, 1, 8, 0, 0);
+    click("");
+    EXPECT_EQ(journal.text(), "note typed without Enter\r\n начало: 01.05.2024 8:00:00\r\n");
+
+    // Only the exact caption "Start" starts; anything else ends a measurement.
+    journal = InMemoryJournal{};
+    caption = "start";
+    click();
+    EXPECT_EQ(caption, "Start");
+    EXPECT_EQ(journal.text().rfind(journal::kEndWords, 0), 0u);
+}
+
+TEST_F(Recorder, SameNameTwiceGivesTwoGroups) {
+    for (int i = 0; i < 2; ++i) {
+        clock.set(2024, 5, 1, 8, 0, 0);
+        click("same");
+        clock.set(2024, 5, 1, 8, 0, 42);
+        click();
+    }
+    const std::string group = "same начало: 01.05.2024 8:00:00\r\n"
+                              "            Конец: 01.05.2024 8:00:42\r\n"
+                              "            Всего веремни:  0:00:42\r\n";
+    EXPECT_EQ(journal.text(), group + group);
+}
+
+TEST_F(Recorder, LeadingZeroSettingAppliesToEveryTime) {
+    settings.leadingZeroInHours = true;
+    clock.set(2024, 5, 1, 9, 5, 7);
+    click("z");
+    clock.set(2024, 5, 1, 9, 5, 49);
+    click();
+    EXPECT_EQ(journal.text(), "z начало: 01.05.2024 09:05:07\r\n"
+                              "            Конец: 01.05.2024 09:05:49\r\n"
+                              "            Всего веремни:  00:00:42\r\n");
+}
+
+} // namespace
