@@ -6,7 +6,7 @@ set -euo pipefail
 build=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev)
 run=(qt6-qpa-plugins fonts-dejavu-core)
 test=(libgtest-dev xvfb xauth xdotool xclip imagemagick desktop-file-utils appstream
-      dbus-x11 at-spi2-core python3-pyatspi util-linux)
+      dbus-x11 at-spi2-core python3-pyatspi util-linux locales)
 bench=(libbenchmark-dev)
 icons=(librsvg2-bin icoutils)
 
@@ -21,23 +21,31 @@ for what in "$@"; do
     esac
 done
 
+as_root() {
+    if [[ $(id -u) -eq 0 ]]; then
+        "$@"
+    elif command -v sudo >/dev/null; then
+        sudo "$@"
+    else
+        echo "setup: needs root or sudo for: $*" >&2
+        exit 1
+    fi
+}
+
 missing=()
 for pkg in "${wanted[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
     [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
-
-if [[ $(id -u) -eq 0 ]]; then
-    as_root=()
-elif command -v sudo >/dev/null; then
-    as_root=(sudo)
-else
-    echo "setup: these packages are missing and there is no sudo: ${missing[*]}" >&2
-    exit 1
+if [[ ${#missing[@]} -gt 0 ]]; then
+    echo "setup: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    as_root apt-get update -qq
+    as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-echo "setup: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# The end-to-end tests run the program in a Russian locale, as its users do.
+if [[ " $* " == *" test "* ]] && ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+    echo "setup: generating the ru_RU.UTF-8 locale"
+    as_root localedef -i ru_RU -c -f UTF-8 ru_RU.UTF-8
+fi

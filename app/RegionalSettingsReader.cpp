@@ -1,0 +1,107 @@
+#include "RegionalSettingsReader.h"
+
+namespace {
+
+bool isPatternLetter(QChar c) {
+    const char16_t l = c.toLower().unicode();
+    return l == u'd' || l == u'm' || l == u'y';
+}
+
+// A character that must stand for itself in the journal's pattern.
+QString literal(QChar c) {
+    if (isPatternLetter(c) || c == u'/' || c == u'\'') {
+        return QStringLiteral("\"") + c + u'"';
+    }
+    if (c == u'"') {
+        return QStringLiteral("'\"'");
+    }
+    return c;
+}
+
+// The first run of separator characters after the first pattern field, or an empty text.
+QString separatorAfterFirstField(const QString& format, QStringView fieldLetters) {
+    qsizetype i = 0;
+    while (i < format.size() && !fieldLetters.contains(format[i])) {
+        ++i;
+    }
+    while (i < format.size() && fieldLetters.contains(format[i])) {
+        ++i;
+    }
+    QString separator;
+    while (i < format.size() && !format[i].isLetter() && format[i] != u'\'' && !format[i].isSpace()) {
+        separator += format[i++];
+    }
+    return separator;
+}
+
+} // namespace
+
+std::string journalDatePattern(const QString& qtFormat) {
+    QString pattern;
+    qsizetype i = 0;
+    while (i < qtFormat.size()) {
+        const QChar c = qtFormat[i];
+        if (c == u'\'') {
+            // Quoted text; two quotes in a row stand for one.
+            const qsizetype close = qtFormat.indexOf(u'\'', i + 1);
+            if (close == i + 1) {
+                pattern += literal(u'\'');
+                i += 2;
+                continue;
+            }
+            const qsizetype stop = close < 0 ? qtFormat.size() : close;
+            for (qsizetype j = i + 1; j < stop; ++j) {
+                pattern += literal(qtFormat[j]);
+            }
+            i = close < 0 ? stop : stop + 1;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < qtFormat.size() && qtFormat[i + run] == c) {
+            ++run;
+        }
+        if (c == u'd' || c == u'M') {
+            pattern += QString(std::min<qsizetype>(run, 4), c == u'd' ? u'd' : u'm');
+        } else if (c == u'y') {
+            // Qt writes a four-digit year for y and yyyy, two digits for yy.
+            pattern += run == 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+        } else {
+            for (qsizetype j = 0; j < run; ++j) {
+                pattern += literal(c);
+            }
+        }
+        i += run;
+    }
+    return pattern.toStdString();
+}
+
+journal::RegionalSettings regionalSettingsFrom(const QLocale& locale) {
+    journal::RegionalSettings settings;
+    const QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
+    if (!dateFormat.isEmpty()) {
+        settings.shortDatePattern = journalDatePattern(dateFormat);
+        const QString separator = separatorAfterFirstField(dateFormat, u"dMy");
+        if (!separator.isEmpty()) {
+            settings.dateSeparator = separator.toStdString();
+        }
+    }
+    const QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    if (!timeFormat.isEmpty()) {
+        settings.leadingZeroInHours = timeFormat.contains(u"HH") || timeFormat.contains(u"hh");
+        const QString separator = separatorAfterFirstField(timeFormat, u"Hh");
+        if (!separator.isEmpty()) {
+            settings.timeSeparator = separator.toStdString();
+        }
+    }
+    for (int month = 1; month <= 12; ++month) {
+        settings.shortMonthNames[month - 1] = locale.monthName(month, QLocale::ShortFormat).toStdString();
+        settings.longMonthNames[month - 1] = locale.monthName(month, QLocale::LongFormat).toStdString();
+    }
+    for (int day = 0; day < 7; ++day) {
+        // Qt counts Monday as 1 and Sunday as 7; the journal's names start with Sunday.
+        const int qtDay = day == 0 ? 7 : day;
+        settings.shortDayNames[day] = locale.dayName(qtDay, QLocale::ShortFormat).toStdString();
+        settings.longDayNames[day] = locale.dayName(qtDay, QLocale::LongFormat).toStdString();
+    }
+    return settings;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+#include "journal/DateTimeText.h"
+
+// The regional settings the journal's date and time texts use, taken from a locale:
+// its short date format in the journal's pattern language, the separators, whether hours
+// get a leading zero, and the day and month names.
+journal::RegionalSettings regionalSettingsFrom(const QLocale& locale);
+
+// A date format in Qt's pattern language, rewritten in the journal's.
+std::string journalDatePattern(const QString& qtFormat);

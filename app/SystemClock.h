@@ -1,0 +1,9 @@
+#pragma once
+
+#include "journal/ClockValues.h"
+
+// The computer's clock, read in the local time zone.
+class SystemClock final : public journal::Clock {
+public:
+    journal::ClockReading now() const override;
+};

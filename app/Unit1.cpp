@@ -1,0 +1,115 @@
+#include "Unit1.h"
+
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "FileVersionInfo.h"
+#include "JournalMemo.h"
+#include "journal/JournalFile.h"
+#include "ui_Unit1.h"
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()), clock_(clock),
+      settings_(std::move(settings)) {
+    ui_->setupUi(this);
+    Label1 = ui_->Label1;
+    Memo1 = ui_->Memo1;
+    Edit1 = ui_->Edit1;
+    Button1 = ui_->Button1;
+    MainMenu1 = ui_->MainMenu1;
+    MenuItem1 = ui_->MenuItem1;
+    MenuItem2 = ui_->MenuItem2;
+
+    fitNameRow();
+    // A fixed single border: the window can be minimised but not resized or maximised.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(sizeHint());
+    move(396, 175); // where the window was designed to open
+
+    // The name comes first in a measurement, so that is where typing goes.
+    Edit1->setFocus();
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(MenuItem1, &QAction::triggered, this, &TForm1::MenuItem1Click);
+    connect(MenuItem2, &QAction::triggered, this, &TForm1::MenuItem2Click);
+}
+
+TForm1::~TForm1() = default;
+
+// The design leaves the label 113 pixels; where the platform's font needs more, the field
+// and the button move right by as much, keeping their sizes and the gaps between them.
+void TForm1::fitNameRow() {
+    const QSize wanted = Label1->sizeHint();
+    const int extra = std::max(0, wanted.width() - Label1->width());
+    if (wanted.height() > Label1->height()) {
+        const int centre = Edit1->geometry().center().y();
+        Label1->setGeometry(Label1->x(), centre - wanted.height() / 2, Label1->width(), wanted.height());
+    }
+    Label1->resize(Label1->width() + extra, Label1->height());
+    Edit1->move(Edit1->x() + extra, Edit1->y());
+    Button1->move(Button1->x() + extra, Button1->y());
+}
+
+void TForm1::Button1Click() {
+    const std::string caption = Button1->text().toStdString();
+    const std::string name = Edit1->text().toStdString();
+    const std::string next = journal::toggleMeasurement(caption, name, clock_, settings_, *Memo1, *this);
+    Button1->setText(QString::fromStdString(next));
+}
+
+void TForm1::FormShow() {
+    VersionInfo = std::make_unique<TFileVersionInfo>();
+    VersionInfo->setFileName(QCoreApplication::applicationFilePath());
+    // Without a version the title still gets its marker, and no empty gap.
+    const QString version = VersionInfo->VersionStrings.size() > 2 ? VersionInfo->VersionStrings[2] : QString();
+    setWindowTitle(windowTitle() + (version.isEmpty() ? QString() : QStringLiteral(" ") + version) +
+                   QStringLiteral(" альфа"));
+}
+
+void TForm1::MenuItem1Click() {
+    journal::saveJournal(*Memo1);
+    Memo1->document()->setModified(false);
+}
+
+void TForm1::MenuItem2Click() {
+    journal::loadJournal(*Memo1, kLoadLimit);
+    Memo1->document()->setModified(false);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Restoring from the task bar is a spontaneous show; only showing the window counts.
+    if (!event->spontaneous()) {
+        FormShow();
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!Memo1->document()->isModified()) {
+        event->accept();
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
+                    QStringLiteral("Журнал изменён и не сохранён. Сохранить изменения в «research.txt»?"),
+                    QMessageBox::NoButton, this);
+    QPushButton* save = box.addButton(QStringLiteral("Сохранить"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("Не сохранять"), QMessageBox::DestructiveRole);
+    QPushButton* stay = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(stay);
+    box.exec();
+
+    event->ignore();
+    if (box.clickedButton() == save) {
+        // A failed save throws and leaves the window open with the journal as it was.
+        MenuItem1Click();
+        event->accept();
+    } else if (box.clickedButton() == discard) {
+        event->accept();
+    }
+}

@@ -1,0 +1,175 @@
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <random>
+
+#include "AppTestMain.h"
+#include "JournalMemo.h"
+#include "RegionalSettingsReader.h"
+
+namespace {
+
+std::string bytes(const char* text, std::size_t size) { return {text, size}; }
+
+// Inputs the document on its own would not give back.
+const std::vector<std::pair<const char*, std::string>> kHardInputs{
+    {"empty", ""},
+    {"only CR LF", "\r\n"},
+    {"bare LF", "one\ntwo\n"},
+    {"bare CR", "one\rtwo\r"},
+    {"mixed breaks", "a\r\nb\nc\rd\n\re\r\r\n"},
+    {"no final break", "Опыт\r\nlast"},
+    {"byte-order mark", "\xef\xbb\xbfstart\r\n\xef\xbb\xbfagain"},
+    {"NUL", bytes("a\0b\r\n\0", 6)},
+    {"no-break space", "a\xc2\xa0" "b"},
+    {"line separator", "a\xe2\x80\xa8" "b"},
+    {"paragraph separator", "a\xe2\x80\xa9" "b\r\nc"},
+    {"frame markers", "a\xef\xb7\x90" "b\xef\xb7\x91"},
+    {"invalid UTF-8", "bad \xff\xfe tail\r\n\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80 \xe2\x82"},
+    {"cut sequence at the end", "\xd0"},
+    {"tab and controls", "\t\x01\x1b[0m\x7f\r\n"},
+};
+
+std::string randomBytes(std::mt19937& random) {
+    static const std::vector<std::string> pieces{
+        "a", "Z", " ", "\r", "\n", "\r\n", "\xd0\x9e", "\xe2\x80\xa9", "\xe2\x80\xa8", "\xef\xbb\xbf",
+        "\xc2\xa0", std::string(1, '\0'), "\xff", "\x80", "\xc3", "\xed\xa0\x80", "\xef\xb7\x90",
+        "\xf0\x9f\x98\x80", "\t", "\xef\xbf\xbe", "\xf8\x88\x80\x80\x80"};
+    std::uniform_int_distribution<std::size_t> count(0, 24);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> anyByte(0, 255);
+    std::string out;
+    for (std::size_t n = count(random); n > 0; --n) {
+        // Mostly chosen pieces, now and then any byte at all.
+        out += random() % 8 == 0 ? std::string(1, static_cast<char>(anyByte(random))) : pieces[pick(random)];
+    }
+    return out;
+}
+
+void typeAt(TMemo& memo, int block, int column, const QString& text) {
+    QTextCursor cursor(memo.document()->findBlockByNumber(block));
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, column);
+    memo.setTextCursor(cursor);
+    for (QChar c : text) {
+        if (c == u'\n') {
+            QTest::keyClick(&memo, Qt::Key_Return);
+        } else if (c == u'\b') {
+            QTest::keyClick(&memo, Qt::Key_Backspace);
+        } else {
+            QTest::keyClicks(&memo, QString(c));
+        }
+    }
+}
+
+} // namespace
+
+class MemoTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void hardInputsComeBackByteForByte() {
+        for (const auto& [name, input] : kHardInputs) {
+            TMemo memo;
+            memo.replaceText(input);
+            QVERIFY2(memo.text() == input, name);
+            // And the journal's append rule on top of them works as on plain bytes.
+            journal::InMemoryJournal plain{input};
+            journal::appendLine(memo, "Опыт");
+            journal::appendLine(plain, "Опыт");
+            QVERIFY2(memo.text() == plain.text(), name);
+        }
+    }
+
+    void invalidBytesAreShownVisibly() {
+        TMemo memo;
+        memo.replaceText("ok\r\nbad \xff here");
+        QCOMPARE(memo.document()->findBlockByNumber(1).text(), QStringLiteral("bad \uFFFD here"));
+        QCOMPARE(memo.document()->blockCount(), 2);
+    }
+
+    void randomBytesRoundTripAndAppend() {
+        std::mt19937 random(20261214);
+        TMemo memo;
+        for (int i = 0; i < 3000; ++i) {
+            const std::string input = randomBytes(random);
+            memo.replaceText(input);
+            QVERIFY2(memo.text() == input, QByteArray::fromStdString(input).toHex().constData());
+            const std::string line = randomBytes(random);
+            journal::InMemoryJournal plain{input};
+            journal::appendLine(memo, line);
+            journal::appendLine(plain, line);
+            QVERIFY2(memo.text() == plain.text(), QByteArray::fromStdString(input + "|" + line).toHex().constData());
+        }
+    }
+
+    void editsChangeOnlyTheLinesTheyTouch_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<int>("block");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray mixed("one\ntwo\rthree\r\nbad\xff\nlast");
+        QTest::newRow("type in a LF line") << mixed << 0 << 3 << "!" << QByteArray("one!\ntwo\rthree\r\nbad\xff\nlast");
+        QTest::newRow("type in a CR line") << mixed << 1 << 0 << "2" << QByteArray("one\n2two\rthree\r\nbad\xff\nlast");
+        QTest::newRow("edit the invalid line") << mixed << 3 << 3 << "?"
+                                               << QByteArray("one\ntwo\rthree\r\nbad?\xef\xbf\xbd\nlast");
+        QTest::newRow("Enter at the end") << mixed << 4 << 4 << "\nnew"
+                                          << QByteArray("one\ntwo\rthree\r\nbad\xff\nlast\r\nnew");
+        QTest::newRow("Enter inside a line") << QByteArray("ab\ncd") << 1 << 1 << "\n"
+                                             << QByteArray("ab\nc\r\nd");
+        QTest::newRow("join two lines") << QByteArray("ab\ncd\r\nef") << 1 << 0 << "\b"
+                                        << QByteArray("abcd\r\nef");
+        QTest::newRow("type after a byte-order mark") << QByteArray("\xef\xbb\xbf" "a\r\nb") << 0 << 2 << "c"
+                                                      << QByteArray("\xef\xbb\xbf" "ac\r\nb");
+        QTest::newRow("undo brings the bytes back") << QByteArray("x\ny\xff") << 1 << 1 << "z\x1a"
+                                                    << QByteArray("x\ny\xff");
+    }
+
+    void editsChangeOnlyTheLinesTheyTouch() {
+        QFETCH(QByteArray, before);
+        QFETCH(int, block);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, after);
+        TMemo memo;
+        memo.show();
+        memo.replaceText(before.toStdString());
+        if (typed.endsWith(u'\x1a')) {
+            typeAt(memo, block, column, typed.chopped(1));
+            memo.undo();
+        } else {
+            typeAt(memo, block, column, typed);
+        }
+        QCOMPARE(QByteArray::fromStdString(memo.text()), after);
+    }
+
+    void regionalSettingsFromTheLocale_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("ru_RU") << "ru_RU" << "23.03.2011" << "09:05:07";
+        QTest::newRow("en_US") << "en_US" << "3/23/11" << "9:05:07";
+        QTest::newRow("de_DE") << "de_DE" << "23.03.11" << "09:05:07";
+        QTest::newRow("C") << "C" << "23 Mar 2011" << "09:05:07";
+        QTest::newRow("fi_FI") << "fi_FI" << "23.3.2011" << "9.05.07";
+    }
+
+    void regionalSettingsFromTheLocale() {
+        QFETCH(QString, locale);
+        QFETCH(QString, date);
+        QFETCH(QString, time);
+        const journal::RegionalSettings settings = regionalSettingsFrom(QLocale(locale));
+        QCOMPARE(QString::fromStdString(journal::dateText(journal::LocalDate{2011, 3, 23}, settings)), date);
+        QCOMPARE(QString::fromStdString(journal::timeText(journal::clockTimeValue({9, 5, 7, 0}), settings)), time);
+    }
+
+    void qtPatternsTranslate() {
+        QCOMPARE(journalDatePattern("y-MM-dd"), std::string("yyyy-mm-dd"));
+        QCOMPARE(journalDatePattern("dddd d MMMM"), std::string("dddd d mmmm"));
+        QCOMPARE(journalDatePattern("d 'day' yy''"), std::string("d \"d\"a\"y\" yy\"'\""));
+        QCOMPARE(journalDatePattern("M/d"), std::string("m\"/\"d"));
+    }
+};
+
+TIMEJOURNAL_TEST_MAIN(MemoTest)
+#include "memo_tests.moc"

@@ -1,0 +1,339 @@
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+
+#include "AppTestMain.h"
+#include "FileVersionInfo.h"
+#include "JournalMemo.h"
+#include "TestSupport.h"
+#include "Unit1.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+journal::RegionalSettings russianSettings() {
+    journal::RegionalSettings settings;
+    settings.shortDatePattern = "dd.mm.yyyy";
+    settings.dateSeparator = ".";
+    settings.leadingZeroInHours = true;
+    return settings;
+}
+
+// Waits for the next modal message box, hands it to `answer` (which inspects it and clicks a
+// button), and reports whether one appeared at all.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(std::function<void(QMessageBox&)> answer,
+                         std::function<bool(const QMessageBox&)> wanted = [](const QMessageBox&) { return true; })
+        : answer_(std::move(answer)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, wanted] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->isVisible() && wanted(*box)) {
+                timer_.stop();
+                seen = true;
+                answer_(*box);
+            }
+        });
+        timer_.start(10);
+    }
+    bool seen = false;
+
+private:
+    std::function<void(QMessageBox&)> answer_;
+    QTimer timer_;
+};
+
+QAbstractButton* buttonWithText(QMessageBox& box, const QString& text) {
+    for (QAbstractButton* button : box.buttons()) {
+        if (button->text() == text) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+// Types text as key presses carrying that text, which works for any letter.
+void typeText(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+std::string fileBytes(const char* name = "research.txt") { return testsupport::readFile(name); }
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+    testsupport::FixedClock clock;
+    std::unique_ptr<testsupport::ScratchDirectory> scratch;
+    std::unique_ptr<TForm1> form;
+
+    void clickButton() { QTest::mouseClick(form->Button1, Qt::LeftButton); }
+    void clickMenu(QAction* action) {
+        QTest::mouseClick(form->MainMenu1, Qt::LeftButton, {},
+                          form->MainMenu1->actionGeometry(action).center());
+    }
+    TApplication& application() { return *static_cast<TApplication*>(QCoreApplication::instance()); }
+
+private slots:
+    void init() {
+        scratch = std::make_unique<testsupport::ScratchDirectory>();
+        clock.set(2011, 3, 23, 9, 5, 7, 250);
+        form = std::make_unique<TForm1>(clock, russianSettings());
+        Form1 = form.get();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    void cleanup() {
+        form->Memo1->document()->setModified(false);
+        form.reset();
+        Form1 = nullptr;
+        scratch.reset();
+    }
+
+    void designValues() {
+        QCOMPARE(form->Label1->text(), QStringLiteral("Название процедуры:"));
+        QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
+        QVERIFY(form->Edit1->text().isEmpty());
+        QVERIFY(form->Memo1->isEmpty());
+        QCOMPARE(form->centralWidget()->size(), QSize(400, 280));
+        QCOMPARE(form->Memo1->geometry(), QRect(0, 36, 400, 244));
+        QCOMPARE(form->Edit1->size(), QSize(144, 21));
+        QCOMPARE(form->Button1->size(), QSize(75, 20));
+        QCOMPARE(form->Label1->x(), 16);
+        QCOMPARE(form->pos(), QPoint(396, 175));
+
+        // Created in design order.
+        const QObjectList children = form->centralWidget()->children();
+        QCOMPARE(children.indexOf(form->Label1), 0);
+        QCOMPARE(children.indexOf(form->Memo1), 1);
+        QCOMPARE(children.indexOf(form->Edit1), 2);
+        QCOMPARE(children.indexOf(form->Button1), 3);
+
+        // Menu: two commands on the bar itself, no sub-menus.
+        const QList<QAction*> actions = form->MainMenu1->actions();
+        QCOMPARE(actions, (QList<QAction*>{form->MenuItem1, form->MenuItem2}));
+        QCOMPARE(form->MenuItem1->text(), QStringLiteral("Сохранить"));
+        QCOMPARE(form->MenuItem2->text(), QStringLiteral("Загрузить"));
+        QVERIFY(!form->MenuItem1->menu() && !form->MenuItem2->menu());
+        QCOMPARE(form->menuBar(), form->MainMenu1);
+
+        // Fixed size, minimise but no maximise.
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+
+        // The memo's standard settings.
+        QVERIFY(!form->Memo1->isReadOnly());
+        QVERIFY(form->Memo1->tabChangesFocus());
+        QCOMPARE(form->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(form->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+        // Tab order memo, name, button; the label names the field.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->Memo1->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form->Edit1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form->Button1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form->Memo1);
+        QCOMPARE(form->Label1->buddy(), form->Edit1);
+        for (QWidget* control : std::initializer_list<QWidget*>{form->Label1, form->Memo1, form->Edit1,
+                                                                form->Button1, form->MainMenu1}) {
+            QVERIFY2(!control->accessibleName().isEmpty() || !control->property("text").toString().isEmpty(),
+                     qPrintable(control->objectName()));
+        }
+    }
+
+    void nameRowNeverOverlapsOrClips() {
+        const QRect label = form->Label1->geometry();
+        const QRect edit = form->Edit1->geometry();
+        const QRect button = form->Button1->geometry();
+        QVERIFY(label.width() >= form->Label1->sizeHint().width());
+        QVERIFY(label.height() >= form->Label1->sizeHint().height());
+        QVERIFY(label.right() < edit.left());
+        QVERIFY(edit.right() < button.left());
+        QVERIFY(button.right() < form->centralWidget()->width());
+        QVERIFY(label.top() >= 0 && label.bottom() < form->Memo1->y());
+    }
+
+    void titleCarriesTheVersionEachTimeTheWindowIsShown() {
+        // This test program carries no version data: the title keeps only its marker.
+        const QString version = form->VersionInfo->VersionStrings.value(2);
+        const QString once = QStringLiteral("Фиксация времени") +
+                             (version.isEmpty() ? QString() : " " + version) + QStringLiteral(" альфа");
+        QCOMPARE(form->windowTitle(), once);
+        form->hide();
+        form->show();
+        QCOMPARE(form->windowTitle(), once + (version.isEmpty() ? QString() : " " + version) +
+                                          QStringLiteral(" альфа"));
+    }
+
+    void startAndStopThroughClicks() {
+        typeText(form->Edit1, QStringLiteral("Опыт 1"));
+        QTest::keyClick(form->Edit1, Qt::Key_Return); // Enter in the field starts nothing
+        QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
+        QVERIFY(form->Memo1->isEmpty());
+
+        clickButton();
+        QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
+        QCOMPARE(form->StartDate, 40625.0);
+        QCOMPARE(form->StartTime, journal::clockTimeValue({9, 5, 7, 250}));
+
+        clock.set(2011, 3, 24, 10, 7, 49, 0);
+        form->Edit1->clear(); // the stop lines don't use the name
+        form->Button1->setFocus();
+        QTest::keyClick(form->Button1, Qt::Key_Space); // pressed from the keyboard
+        QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
+        QCOMPARE(form->Memo1->text(), std::string("Опыт 1 начало: 23.03.2011 09:05:07\r\n"
+                                                  "            Конец: 24.03.2011 10:07:49\r\n"
+                                                  "            Всего веремни:  25:02:41\r\n"));
+        // The caret follows the journal's end.
+        QCOMPARE(form->Memo1->textCursor().position(), form->Memo1->document()->characterCount() - 1);
+    }
+
+    void saveAndLoadThroughTheMenu() {
+        form->Memo1->replaceText("line one\r\nunterminated");
+        clickButton();
+        clickMenu(form->MenuItem1);
+        const std::string saved = "line one\r\nunterminated\r\n"
+                                  " начало: 23.03.2011 09:05:07\r\n";
+        QCOMPARE(fileBytes(), saved);
+        QVERIFY(!form->Memo1->document()->isModified());
+
+        // Loading what the memo already shows leaves caret, undo history and text alone.
+        QTextCursor caret = form->Memo1->textCursor();
+        caret.setPosition(3);
+        form->Memo1->setTextCursor(caret);
+        QVERIFY(form->Memo1->document()->isUndoAvailable());
+        clickMenu(form->MenuItem2);
+        QCOMPARE(form->Memo1->textCursor().position(), 3);
+        QVERIFY(form->Memo1->document()->isUndoAvailable());
+
+        // Load while measuring: the text is replaced, the measurement goes on.
+        testsupport::writeFile("research.txt", "other\nfile");
+        clickMenu(form->MenuItem2);
+        QCOMPARE(form->Memo1->text(), std::string("other\nfile"));
+        QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
+        clock.set(2011, 3, 23, 9, 6, 0, 0);
+        clickButton();
+        QCOMPARE(form->Memo1->text(), std::string("other\nfile\r\n"
+                                                  "            Конец: 23.03.2011 09:06:00\r\n"
+                                                  "            Всего веремни:  00:00:52\r\n"));
+    }
+
+    void errorBoxOkGoesOnCancelEnds() {
+        fs::create_directory("research.txt");
+        form->Memo1->replaceText("keep me");
+        bool terminated = false;
+        application().terminate = [&] { terminated = true; };
+
+        QString title, text;
+        QMessageBox::Icon icon{};
+        QMessageBox::StandardButtons buttons;
+        BoxAnswerer ok([&](QMessageBox& box) {
+            title = box.windowTitle();
+            text = box.text();
+            icon = box.icon();
+            buttons = box.standardButtons();
+            box.button(QMessageBox::Ok)->click();
+        });
+        clickMenu(form->MenuItem1);
+        QVERIFY(ok.seen);
+        QCOMPARE(title, QCoreApplication::applicationName());
+        QCOMPARE(text, QStringLiteral("Unable to create file \"research.txt\".\n\n"
+                                      "Press OK to ignore and risk data corruption.\n"
+                                      "Press Cancel to kill the program."));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        QVERIFY(!terminated);
+        QCOMPARE(form->Memo1->text(), std::string("keep me"));
+        QVERIFY(form->isVisible());
+
+        BoxAnswerer cancel([](QMessageBox& box) { box.button(QMessageBox::Cancel)->click(); });
+        clickMenu(form->MenuItem2);
+        QVERIFY(cancel.seen);
+        QVERIFY(terminated);
+        QCOMPARE(form->Memo1->text(), std::string("keep me"));
+        application().terminate = [] { std::_Exit(0); };
+    }
+
+    void closingWithoutChangesAsksNothing() {
+        bool asked = false;
+        BoxAnswerer answerer([&](QMessageBox& box) {
+            asked = true;
+            box.reject();
+        });
+        QVERIFY(form->close());
+        QTest::qWait(30);
+        QVERIFY(!asked);
+    }
+
+    void closingWithChangesAsks_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("stay") << QStringLiteral("Отмена") << false << false;
+        QTest::newRow("discard") << QStringLiteral("Не сохранять") << true << false;
+        QTest::newRow("save") << QStringLiteral("Сохранить") << true << true;
+    }
+
+    void closingWithChangesAsks() {
+        QFETCH(QString, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, saved);
+        clickButton();
+        BoxAnswerer answerer([&](QMessageBox& box) { buttonWithText(box, answer)->click(); });
+        QCOMPARE(form->close(), closed);
+        QVERIFY(answerer.seen);
+        QCOMPARE(form->isVisible(), !closed);
+        QCOMPARE(fs::exists("research.txt"), saved);
+        if (saved) {
+            QCOMPARE(fileBytes(), form->Memo1->text());
+        }
+    }
+
+    void failedSaveOnCloseKeepsTheWindowOpen() {
+        fs::create_directory("research.txt");
+        clickButton();
+        application().terminate = [] { QFAIL("cancelled"); };
+        const auto isError = [](const QMessageBox& box) { return box.icon() == QMessageBox::Critical; };
+        BoxAnswerer error([](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); }, isError);
+        BoxAnswerer question([](QMessageBox& box) { buttonWithText(box, QStringLiteral("Сохранить"))->click(); },
+                             [&](const QMessageBox& box) { return !isError(box); });
+        // Through the event loop, as a click on the title bar's close button would.
+        QWidget* window = form.get();
+        QTimer::singleShot(0, window, [window] {
+            QCloseEvent event;
+            QApplication::sendEvent(window, &event);
+        });
+        QTRY_VERIFY(question.seen);
+        QTRY_VERIFY(error.seen);
+        QVERIFY(form->isVisible());
+        QVERIFY(form->Memo1->document()->isModified());
+        application().terminate = [] { std::_Exit(0); };
+    }
+};
+
+TIMEJOURNAL_TEST_MAIN(WindowTest)
+#include "window_tests.moc"
