@@ -58,7 +58,12 @@ std::string temporaryName(const fs::path& target) {
     static std::mt19937_64 random{std::random_device{}()};
     char suffix[17];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-    return "." + target.filename().string() + "." + suffix + ".tmp";
+    std::string name = ".";
+    name += target.filename().string();
+    name += '.';
+    name += suffix;
+    name += ".tmp";
+    return name;
 }
 
 #ifndef _WIN32

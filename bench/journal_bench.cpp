@@ -1,0 +1,132 @@
+// Save and load of research.txt beside writing and reading the same bytes directly, and one
+// appended measurement on a large journal beside the same on an empty one.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "Ratios.h"
+#include "journal/JournalFile.h"
+#include "journal/Recorder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A journal of realistic measurements, about `size` bytes.
+std::string journalOfSize(std::size_t size) {
+    const std::string group = "Опыт номер 17 начало: 23.03.2011 9:05:07\r\n"
+                              "            Конец: 23.03.2011 9:07:49\r\n"
+                              "            Всего веремни:  0:02:42\r\n";
+    std::string text;
+    text.reserve(size + group.size());
+    while (text.size() < size) {
+        text += group;
+    }
+    return text;
+}
+
+constexpr std::size_t kMegabyte = 1 << 20;
+
+void rawWrite(const std::string& bytes) {
+    const int fd = ::open("raw.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        ::fsync(fd) != 0 || ::close(fd) != 0) {
+        throw std::runtime_error("raw write failed");
+    }
+}
+
+std::string rawRead(const char* name) {
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    std::string bytes(fs::file_size(name), '\0');
+    if (fd < 0 || ::read(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        throw std::runtime_error("raw read failed");
+    }
+    ::close(fd);
+    return bytes;
+}
+
+void BM_Save(benchmark::State& state) {
+    const journal::InMemoryJournal journal{journalOfSize(state.range(0) * kMegabyte)};
+    for (auto _ : state) {
+        journal::saveJournal(journal);
+    }
+}
+
+void BM_RawWrite(benchmark::State& state) {
+    const std::string bytes = journalOfSize(state.range(0) * kMegabyte);
+    for (auto _ : state) {
+        rawWrite(bytes);
+    }
+}
+
+void BM_Load(benchmark::State& state) {
+    journal::saveJournal(journal::InMemoryJournal{journalOfSize(state.range(0) * kMegabyte)});
+    for (auto _ : state) {
+        journal::InMemoryJournal journal;
+        journal::loadJournal(journal);
+        benchmark::DoNotOptimize(journal);
+    }
+}
+
+void BM_RawRead(benchmark::State& state) {
+    journal::saveJournal(journal::InMemoryJournal{journalOfSize(state.range(0) * kMegabyte)});
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(rawRead("research.txt"));
+    }
+}
+
+class FixedClock : public journal::Clock {
+public:
+    journal::ClockReading now() const override { return {{2011, 3, 23}, {9, 5, 7, 0}, {}}; }
+};
+
+void BM_AppendMeasurement(benchmark::State& state) {
+    // Lines of journal: three per measurement, about 36 bytes each. Room is reserved up front
+    // so that both cases measure the append, not the string growing.
+    std::string text;
+    text.reserve(256 * kMegabyte);
+    text += journalOfSize(static_cast<std::size_t>(state.range(0)) * 36);
+    journal::InMemoryJournal journal{std::move(text)};
+    const FixedClock clock;
+    const journal::RegionalSettings settings;
+    journal::MeasurementStart start;
+    for (auto _ : state) {
+        journal::toggleMeasurement("Start", "Опыт", clock, settings, journal, start);
+        journal::toggleMeasurement("Stop", "", clock, settings, journal, start);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_Save)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RawWrite)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Load)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RawRead)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AppendMeasurement)->Arg(0)->Arg(300'000)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv) {
+    const fs::path scratch = fs::temp_directory_path() / "timejournal-bench";
+    fs::create_directories(scratch);
+    fs::current_path(scratch);
+
+    benchmark::Initialize(&argc, argv);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::vector<bench::RatioReporter::Pair> pairs;
+    const auto name = [](const std::string& benchmark, const std::string& arg) {
+        return benchmark + "/" + arg + "/repeats:5/real_time";
+    };
+    for (const char* size : {"1", "10", "30"}) {
+        pairs.push_back({name("BM_Save", size), name("BM_RawWrite", size), 1.5});
+        pairs.push_back({name("BM_Load", size), name("BM_RawRead", size), 1.2});
+    }
+    pairs.push_back({name("BM_AppendMeasurement", "300000"), name("BM_AppendMeasurement", "0"), 1.5});
+    reporter.printRatios(pairs);
+    benchmark::Shutdown();
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(scratch);
+}
