@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 
 #include <memory>
+#include <optional>
 
 #include "journal/Journal.h"
 
@@ -25,7 +26,19 @@ public:
     // Replaces the whole text; the undo history starts afresh.
     void replaceText(std::string bytes) override;
 
+    // The bytes as the document and its blocks give them, without the cache below.
+    std::string serialize() const;
+
 private:
+    void forgetBytes(int position, int removed, int added);
+
+    // The journal's bytes while they are known without walking the whole document: after a
+    // load or a save, and extended by the journal's own appends. Any other change to the
+    // document drops them. Saving a long journal would otherwise spend most of its time
+    // gathering the text back from the document.
+    mutable std::optional<std::string> bytes_;
+    bool changingItself_ = false;
+
     // Blocks that carry extra data; while there are none, the document's own text is the
     // journal and saving takes the quick way.
     std::shared_ptr<int> annotatedBlocks_ = std::make_shared<int>(0);

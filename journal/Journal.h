@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,8 +40,10 @@ struct Line {
     LineBreak lineBreak;   // None only for the last line
 };
 
-// Splits raw bytes into lines. N breaks give N + 1 lines; the last one has no break
-// and is empty when the text ends with a break (or the text is empty).
+// Calls `visit` with each line of raw bytes in turn. N breaks give N + 1 lines; the last
+// one has no break and is empty when the text ends with a break (or the text is empty).
+template <class Visit> void forEachLine(std::string_view bytes, Visit&& visit);
+
 std::vector<Line> splitLines(std::string_view bytes);
 
 bool endsWithLineBreak(std::string_view bytes);
@@ -59,5 +62,34 @@ public:
 private:
     std::string bytes_;
 };
+
+template <class Visit> void forEachLine(std::string_view bytes, Visit&& visit) {
+    const char* const end = bytes.data() + bytes.size();
+    const char* lineStart = bytes.data();
+    // Lines are long runs of ordinary bytes: memchr finds the next LF and then a CR before
+    // it. The LF position is kept between lines so that a file of bare CRs stays linear.
+    const auto findLf = [end](const char* from) {
+        const void* lf = std::memchr(from, '\n', static_cast<std::size_t>(end - from));
+        return lf ? static_cast<const char*>(lf) : end;
+    };
+    const char* nextLf = bytes.empty() ? end : findLf(lineStart);
+    while (lineStart != end) {
+        if (nextLf < lineStart) {
+            nextLf = findLf(lineStart);
+        }
+        const void* cr = std::memchr(lineStart, '\r', static_cast<std::size_t>(nextLf - lineStart));
+        const char* at = cr ? static_cast<const char*>(cr) : nextLf;
+        if (at == end) {
+            break;
+        }
+        LineBreak lineBreak = LineBreak::Lf;
+        if (*at == '\r') {
+            lineBreak = at + 1 != end && at[1] == '\n' ? LineBreak::CrLf : LineBreak::Cr;
+        }
+        visit(Line{{lineStart, static_cast<std::size_t>(at - lineStart)}, lineBreak});
+        lineStart = at + lineBreakBytes(lineBreak).size();
+    }
+    visit(Line{{lineStart, static_cast<std::size_t>(end - lineStart)}, LineBreak::None});
+}
 
 } // namespace journal

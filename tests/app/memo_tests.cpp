@@ -19,7 +19,7 @@ const std::vector<std::pair<const char*, std::string>> kHardInputs{
     {"bare CR", "one\rtwo\r"},
     {"mixed breaks", "a\r\nb\nc\rd\n\re\r\r\n"},
     {"no final break", "Опыт\r\nlast"},
-    {"byte-order mark", "\xef\xbb\xbfstart\r\n\xef\xbb\xbfagain"},
+    {"byte-order mark", "\xef\xbb\xbf" "start\r\n\xef\xbb\xbf" "again"},
     {"NUL", bytes("a\0b\r\n\0", 6)},
     {"no-break space", "a\xc2\xa0" "b"},
     {"line separator", "a\xe2\x80\xa8" "b"},
@@ -71,12 +71,12 @@ private slots:
         for (const auto& [name, input] : kHardInputs) {
             TMemo memo;
             memo.replaceText(input);
-            QVERIFY2(memo.text() == input, name);
+            QVERIFY2(memo.text() == input && memo.serialize() == input, name);
             // And the journal's append rule on top of them works as on plain bytes.
             journal::InMemoryJournal plain{input};
             journal::appendLine(memo, "Опыт");
             journal::appendLine(plain, "Опыт");
-            QVERIFY2(memo.text() == plain.text(), name);
+            QVERIFY2(memo.text() == plain.text() && memo.serialize() == plain.text(), name);
         }
     }
 
@@ -93,12 +93,13 @@ private slots:
         for (int i = 0; i < 3000; ++i) {
             const std::string input = randomBytes(random);
             memo.replaceText(input);
-            QVERIFY2(memo.text() == input, QByteArray::fromStdString(input).toHex().constData());
+            QVERIFY2(memo.serialize() == input, QByteArray::fromStdString(input).toHex().constData());
             const std::string line = randomBytes(random);
             journal::InMemoryJournal plain{input};
             journal::appendLine(memo, line);
             journal::appendLine(plain, line);
-            QVERIFY2(memo.text() == plain.text(), QByteArray::fromStdString(input + "|" + line).toHex().constData());
+            QVERIFY2(memo.serialize() == plain.text() && memo.text() == plain.text(),
+                     QByteArray::fromStdString(input + "|" + line).toHex().constData());
         }
     }
 
@@ -141,6 +142,25 @@ private slots:
             typeAt(memo, block, column, typed);
         }
         QCOMPARE(QByteArray::fromStdString(memo.text()), after);
+        QCOMPARE(QByteArray::fromStdString(memo.serialize()), after);
+    }
+
+    void knownBytesFollowEveryKindOfChange() {
+        TMemo memo;
+        memo.show();
+        memo.replaceText("a\nb\xff");
+        journal::appendLine(memo, "c");
+        QCOMPARE(memo.text(), std::string("a\nb\xff\r\nc\r\n"));
+        memo.undo(); // takes the append back
+        QCOMPARE(memo.text(), memo.serialize());
+        QCOMPARE(memo.text(), std::string("a\nb\xff"));
+        memo.redo();
+        QCOMPARE(memo.text(), std::string("a\nb\xff\r\nc\r\n"));
+        typeAt(memo, 0, 1, "x");
+        QCOMPARE(memo.text(), std::string("ax\nb\xff\r\nc\r\n"));
+        memo.selectAll();
+        memo.cut();
+        QCOMPARE(memo.text(), std::string());
     }
 
     void regionalSettingsFromTheLocale_data() {

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace journal {
+
+// Decodes UTF-8 into UTF-16 code units. `out` must have room for bytes.size() units, which
+// is always enough. Returns the number of units written, or nothing when the bytes are not
+// well-formed UTF-8 (overlong forms, surrogates, values past U+10FFFF and cut sequences
+// included), so that every text it accepts encodes back to exactly the same bytes.
+std::optional<std::size_t> decodeUtf8(std::string_view bytes, char16_t* out);
+
+} // namespace journal
