@@ -67,13 +67,13 @@ void BM_MemoLoad(benchmark::State& state) {
     }
 }
 
+// The text edit's own setPlainText, on a memo with the same settings, of text already
+// decoded: all a load could cost without reading, decoding and keeping the bytes.
 void BM_SetPlainText(benchmark::State& state) {
     const std::string bytes = journalOfSize(state.range(0) * kMegabyte);
     const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QPlainTextEdit edit;
-    edit.resize(400, 244);
-    edit.show();
-    QCoreApplication::processEvents();
+    ShownMemo shown;
+    QPlainTextEdit& edit = shown.memo;
     for (auto _ : state) {
         edit.setPlainText(text);
         QCoreApplication::processEvents();

@@ -6,8 +6,10 @@ cd "$root"
 scripts/setup.sh bench
 cmake --preset bench >/dev/null
 cmake --build --preset bench
-for program in journal_bench memo_bench startup_bench; do
-    [[ -x build/bench/bench/$program ]] || continue
+export QT_QPA_PLATFORM=offscreen
+for program in journal_bench memo_bench; do
     echo "== $program"
-    QT_QPA_PLATFORM=offscreen build/bench/bench/$program --benchmark_color=false "$@"
+    "build/bench/bench/$program" --benchmark_color=false "$@"
 done
+echo "== startup_bench"
+build/bench/bench/startup_bench
