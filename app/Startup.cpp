@@ -2,10 +2,13 @@
 
 #include <QIcon>
 #include <QLocale>
+#include <QTimer>
 
 #include "Application.h"
+#include "RecoveryCopy.h"
 #include "RegionalSettingsReader.h"
 #include "SystemClock.h"
+#include "TerminationSignals.h"
 #include "Unit1.h"
 
 namespace {
@@ -26,14 +29,17 @@ int runProgram(int& argc, char** argv, const std::function<void(TForm1&)>& whenC
     TApplication application(argc, argv);
     application.setWindowIcon(applicationIcon());
     application.setDesktopFileName(QStringLiteral(TIMEJOURNAL_APP_ID));
+    quitOnTerminationSignals();
 
     const SystemClock clock;
-    TForm1 form(clock, regionalSettingsFrom(QLocale::system()));
+    TForm1 form(clock, regionalSettingsFrom(QLocale::system()), RecoveryCopy::defaultDirectory());
     Form1 = &form;
     if (whenCreated) {
         whenCreated(form);
     }
     form.show();
+    // Once the window is up and errors can reach the error box.
+    QTimer::singleShot(0, &form, &TForm1::offerRecovery);
     const int result = application.exec();
     Form1 = nullptr;
     return result;

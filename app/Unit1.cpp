@@ -1,19 +1,23 @@
 #include "Unit1.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "FileVersionInfo.h"
 #include "JournalMemo.h"
+#include "RecoveryCopy.h"
 #include "journal/JournalFile.h"
 #include "ui_Unit1.h"
 
 TForm1* Form1 = nullptr;
 
-TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings, QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()), clock_(clock),
-      settings_(std::move(settings)) {
+TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings, const QString& recoveryDirectory,
+               QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()), clock_(clock), settings_(std::move(settings)),
+      recoveryDirectory_(recoveryDirectory) {
     ui_->setupUi(this);
     Label1 = ui_->Label1;
     Memo1 = ui_->Memo1;
@@ -37,6 +41,10 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings, 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(MenuItem1, &QAction::triggered, this, &TForm1::MenuItem1Click);
     connect(MenuItem2, &QAction::triggered, this, &TForm1::MenuItem2Click);
+
+    recovery_ = std::make_unique<RecoveryCopy>(*Memo1, recoveryDirectory_);
+    // A logout or shutdown may end the program without a word: have the copy up to date.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { recovery_->update(); });
 }
 
 TForm1::~TForm1() = default;
@@ -60,6 +68,7 @@ void TForm1::Button1Click() {
     const std::string name = Edit1->text().toStdString();
     const std::string next = journal::toggleMeasurement(caption, name, clock_, settings_, *Memo1, *this);
     Button1->setText(QString::fromStdString(next));
+    recovery_->update();
 }
 
 void TForm1::FormShow() {
@@ -110,6 +119,40 @@ void TForm1::closeEvent(QCloseEvent* event) {
         MenuItem1Click();
         event->accept();
     } else if (box.clickedButton() == discard) {
+        Memo1->document()->setModified(false); // nothing left to recover either
         event->accept();
+    }
+}
+
+void TForm1::offerRecovery() {
+    for (RecoveryCopy::Orphan& orphan : RecoveryCopy::orphans(recoveryDirectory_)) {
+        const std::string bytes = orphan.bytes();
+        const QString when = QLocale().toString(QFileInfo(orphan.path()).lastModified(), QLocale::ShortFormat);
+        QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(),
+                        QStringLiteral("Найден несохранённый журнал (%1, байт: %2), оставшийся после "
+                                       "аварийного завершения программы. Восстановить его?")
+                            .arg(when)
+                            .arg(bytes.size()),
+                        QMessageBox::NoButton, this);
+        QPushButton* restore = box.addButton(QStringLiteral("Восстановить"), QMessageBox::AcceptRole);
+        QPushButton* remove = box.addButton(QStringLiteral("Удалить"), QMessageBox::DestructiveRole);
+        QPushButton* later = box.addButton(QStringLiteral("Позже"), QMessageBox::RejectRole);
+        box.setDefaultButton(restore);
+        box.setEscapeButton(later);
+        box.exec();
+        if (box.clickedButton() == later) {
+            return; // kept for the next start
+        }
+        if (box.clickedButton() == restore) {
+            Memo1->replaceText(bytes);
+            Memo1->document()->setModified(true);
+            // Our own copy first, then the orphan goes: the journal is never in neither.
+            recovery_->update();
+            orphan.remove();
+            return;
+        }
+        if (box.clickedButton() == remove) {
+            orphan.remove();
+        }
     }
 }

@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QMenuBar;
 class QPushButton;
+class RecoveryCopy;
 class TFileVersionInfo;
 class TMemo;
 
@@ -25,7 +26,9 @@ class TForm1 : public QMainWindow, public journal::MeasurementStart {
     Q_OBJECT
 
 public:
-    TForm1(const journal::Clock& clock, journal::RegionalSettings settings, QWidget* parent = nullptr);
+    // Unsaved changes are kept in `recoveryDirectory` until they are saved or discarded.
+    TForm1(const journal::Clock& clock, journal::RegionalSettings settings, const QString& recoveryDirectory,
+           QWidget* parent = nullptr);
     ~TForm1() override;
 
     QLabel* Label1;
@@ -43,6 +46,11 @@ public:
     void MenuItem1Click();
     void MenuItem2Click();
 
+    // Offers back, one by one, the unsaved journals of programs that ended without saving
+    // them, until the user restores one or puts the question off to the next start.
+    void offerRecovery();
+    RecoveryCopy& recoveryCopy() { return *recovery_; }
+
     // Files larger than this are refused on load: the memo needs many times a file's size.
     static constexpr std::uintmax_t kLoadLimit = std::uintmax_t{256} << 20;
 
@@ -56,6 +64,8 @@ private:
     std::unique_ptr<Ui::TForm1> ui_;
     const journal::Clock& clock_;
     const journal::RegionalSettings settings_;
+    QString recoveryDirectory_;
+    std::unique_ptr<RecoveryCopy> recovery_;
 };
 
 // The one main window, as long as it exists.

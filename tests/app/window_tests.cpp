@@ -95,7 +95,8 @@ private slots:
     void init() {
         scratch = std::make_unique<testsupport::ScratchDirectory>();
         clock.set(2011, 3, 23, 9, 5, 7, 250);
-        form = std::make_unique<TForm1>(clock, russianSettings());
+        form = std::make_unique<TForm1>(clock, russianSettings(),
+                                        QString::fromStdString((scratch->path() / "recovery").string()));
         Form1 = form.get();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));

@@ -5,36 +5,10 @@
 set -euo pipefail
 program=$(realpath "$1") version=$2 screenshot=$(realpath -m "$3")
 
-for tool in Xvfb xdotool xclip import python3; do
-    command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/setup.sh test installs it)"; exit 1; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Xvfb picks a free display and tells us which.
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t 20 -u "$displayfd" number
-export DISPLAY=":$number"
-
-fail() { echo "FAIL: $*"; exit 1; }
-
-cd "$work"
-LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 "$program" >"$work/program.log" 2>&1 &
-program_pid=$!
-pids+=($program_pid)
-
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "^Фиксация времени" | head -n1)
+source "$(dirname "$0")/lib.sh"
+start_program
 title=$(xdotool getwindowname "$window")
 [[ "$title" == "Фиксация времени $version альфа" ]] || fail "title is '$title'"
-xdotool windowfocus --sync "$window"
 
 printf 'Опыт 1' | xclip -selection clipboard
 xdotool key --clearmodifiers ctrl+v
@@ -43,8 +17,8 @@ xdotool key Tab space      # to the button, Start
 sleep 1.2
 xdotool key space          # Stop
 sleep 0.3
-xdotool mousemove --window "$window" 30 10 click 1   # "Сохранить" on the menu bar
-for _ in $(seq 50); do [[ -s research.txt ]] && break; sleep 0.1; done
+click_save
+wait_for_file research.txt
 
 python3 - research.txt <<'PY'
 import re, sys
@@ -64,14 +38,12 @@ import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$screenshot"
 # A save that fails shows the error box; OK goes on, Cancel ends the program with 0.
 rm research.txt
 mkdir research.txt
-xdotool mousemove --window "$window" 30 10 click 1
-box=$(timeout 20 xdotool search --sync --onlyvisible --name '^timejournal$' | head -n1)
-xdotool windowfocus --sync "$box" key Return
+click_save
+answer_box Return
 sleep 0.5
 kill -0 "$program_pid" 2>/dev/null || fail "OK ended the program"
-xdotool mousemove --window "$window" 30 10 click 1
-box=$(timeout 20 xdotool search --sync --onlyvisible --name '^timejournal$' | head -n1)
-xdotool windowfocus --sync "$box" key Escape
+click_save
+answer_box Escape
 status=0
 wait "$program_pid" || status=$?
 [[ $status -eq 0 ]] || fail "Cancel ended the program with status $status"

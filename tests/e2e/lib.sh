@@ -1,0 +1,52 @@
+# Shared by the end-to-end tests: a private X server, a scratch directory, and the program.
+# Sourced with `program` set; leaves DISPLAY, work and the helpers below.
+
+for tool in Xvfb xdotool xclip import python3; do
+    command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/setup.sh test installs it)"; exit 1; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Xvfb picks a free display and tells us which.
+exec {displayfd}<> <(:)
+Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+read -r -t 20 -u "$displayfd" number
+export DISPLAY=":$number"
+# The program's data, recovery copies included, stay in the scratch directory.
+export XDG_DATA_HOME="$work/data"
+mkdir -p "$work/run"
+cd "$work/run"
+
+# Starts the program in a Russian locale; sets program_pid and window.
+start_program() {
+    LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 "$program" >>"$work/program.log" 2>&1 &
+    program_pid=$!
+    pids+=($program_pid)
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^Фиксация времени" | head -n1)
+    [[ -n "$window" ]] || fail "the window did not appear"
+    xdotool windowfocus --sync "$window"
+}
+
+# Waits for a message box of the program (its caption is the program's name) and presses keys.
+answer_box() {
+    local box
+    box=$(timeout 20 xdotool search --sync --onlyvisible --name '^timejournal$' | head -n1)
+    [[ -n "$box" ]] || fail "no message box appeared"
+    xdotool windowfocus --sync "$box" key "$@"
+}
+
+click_save() { xdotool mousemove --window "$window" 30 10 click 1; }
+
+wait_for_file() {
+    for _ in $(seq 50); do [[ -s "$1" ]] && return 0; sleep 0.1; done
+    fail "$1 was not written"
+}
