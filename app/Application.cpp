@@ -33,3 +33,11 @@ QString errorBoxText(const QString& message) {
     return QStringLiteral("%1%2Press OK to ignore and risk data corruption.%3Press Cancel to kill the program.")
         .arg(sentence, QStringLiteral("\n\n"), QStringLiteral("\n"));
 }
+
+void reportError(const QString& message) {
+    if (auto* application = qobject_cast<TApplication*>(QCoreApplication::instance())) {
+        application->showException(message);
+    } else {
+        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), errorBoxText(message));
+    }
+}

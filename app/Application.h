@@ -2,11 +2,12 @@
 
 #include <QApplication>
 
+#include <exception>
 #include <functional>
 
-// The application object. An exception that escapes an event handler ends up here and is
-// shown in the error box, after which the program goes on as the handler left it, or ends
-// at once if the user says so.
+// The application object. An exception that escapes an event handler is shown in the error
+// box, after which the program goes on as the handler left it, or ends at once if the user
+// says so. Handlers report their own through runReportingErrors(); notify() is the backstop.
 class TApplication : public QApplication {
     Q_OBJECT
 
@@ -24,3 +25,19 @@ public:
 
 // The error box's text for an error message.
 QString errorBoxText(const QString& message);
+
+// Shows the error box for `message` through the application object.
+void reportError(const QString& message);
+
+// Runs an event handler and shows the error box for what it throws, right where it is thrown:
+// the toolkit's own frames between a handler and the application object are not built to
+// be unwound through, and would leak or be left half-way.
+template <class Handler> void runReportingErrors(Handler&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        reportError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        reportError(QStringLiteral("Unknown error"));
+    }
+}

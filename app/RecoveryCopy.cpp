@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "Application.h"
 #include "JournalMemo.h"
 #include "journal/JournalFile.h"
 
@@ -44,7 +45,7 @@ RecoveryCopy::RecoveryCopy(TMemo& memo, QString directory) : memo_(memo), direct
 
     pending_.setSingleShot(true);
     pending_.setInterval(kWriteDelayMs);
-    connect(&pending_, &QTimer::timeout, this, &RecoveryCopy::update);
+    connect(&pending_, &QTimer::timeout, this, [this] { runReportingErrors([this] { update(); }); });
     QTextDocument* document = memo_.document();
     connect(document, &QTextDocument::contentsChanged, this, [this] {
         if (!pending_.isActive()) {

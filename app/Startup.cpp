@@ -39,7 +39,7 @@ int runProgram(int& argc, char** argv, const std::function<void(TForm1&)>& whenC
     }
     form.show();
     // Once the window is up and errors can reach the error box.
-    QTimer::singleShot(0, &form, &TForm1::offerRecovery);
+    QTimer::singleShot(0, &form, [&form] { runReportingErrors([&form] { form.offerRecovery(); }); });
     const int result = application.exec();
     Form1 = nullptr;
     return result;

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "Application.h"
 #include "FileVersionInfo.h"
 #include "JournalMemo.h"
 #include "RecoveryCopy.h"
@@ -38,13 +39,17 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings, 
     // The name comes first in a measurement, so that is where typing goes.
     Edit1->setFocus();
 
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(MenuItem1, &QAction::triggered, this, &TForm1::MenuItem1Click);
-    connect(MenuItem2, &QAction::triggered, this, &TForm1::MenuItem2Click);
+    const auto bind = [this](auto* source, auto signal, void (TForm1::*handler)()) {
+        connect(source, signal, this, [this, handler] { runReportingErrors([this, handler] { (this->*handler)(); }); });
+    };
+    bind(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+    bind(MenuItem1, &QAction::triggered, &TForm1::MenuItem1Click);
+    bind(MenuItem2, &QAction::triggered, &TForm1::MenuItem2Click);
 
     recovery_ = std::make_unique<RecoveryCopy>(*Memo1, recoveryDirectory_);
     // A logout or shutdown may end the program without a word: have the copy up to date.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { recovery_->update(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this] { runReportingErrors([this] { recovery_->update(); }); });
 }
 
 TForm1::~TForm1() = default;
@@ -94,7 +99,7 @@ void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // Restoring from the task bar is a spontaneous show; only showing the window counts.
     if (!event->spontaneous()) {
-        FormShow();
+        runReportingErrors([this] { FormShow(); });
     }
 }
 
@@ -115,9 +120,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
     event->ignore();
     if (box.clickedButton() == save) {
-        // A failed save throws and leaves the window open with the journal as it was.
-        MenuItem1Click();
-        event->accept();
+        // A failed save shows the error box and leaves the window open, the journal as it was.
+        runReportingErrors([this, event] {
+            MenuItem1Click();
+            event->accept();
+        });
     } else if (box.clickedButton() == discard) {
         Memo1->document()->setModified(false); // nothing left to recover either
         event->accept();
