@@ -147,7 +147,9 @@ void writeFileAtomically(const fs::path& path, std::string_view bytes, std::stri
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     // A read-only file is the user's wish not to have it replaced, even where the
     // directory would let us rename over it.
-    if (exists && (!S_ISREG(existing.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
+    // Root may write anything, so the mode bits are asked as well as access().
+    if (exists && (!S_ISREG(existing.st_mode) || (existing.st_mode & 0222) == 0 ||
+                   ::access(target.c_str(), W_OK) != 0)) {
         failCreate(displayName);
     }
     const mode_t mode = exists ? (existing.st_mode & 07777) : 0666;
@@ -155,8 +157,10 @@ void writeFileAtomically(const fs::path& path, std::string_view bytes, std::stri
     const fs::path temporary = directory / temporaryName(target);
     FileDescriptor out{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
     if (out.get() < 0) {
-        // No new file can go into the directory; the file itself may still be writable.
-        FileDescriptor inPlace{exists ? ::open(target.c_str(), O_WRONLY | O_CLOEXEC) : -1};
+        // The directory takes no new file; the file itself may still be writable. Any other
+        // reason is no reason to give up the safe way.
+        const bool directoryLocked = errno == EACCES || errno == EPERM;
+        FileDescriptor inPlace{exists && directoryLocked ? ::open(target.c_str(), O_WRONLY | O_CLOEXEC) : -1};
         if (inPlace.get() < 0) {
             failCreate(displayName);
         }

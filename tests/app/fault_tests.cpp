@@ -1,0 +1,284 @@
+// Failures of research.txt met through the window's own menu: each must say exactly what went
+// wrong, leave the file and the journal as they were, and leave the program able to save.
+
+#include <QAbstractButton>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "AppTestMain.h"
+#include "JournalMemo.h"
+#include "RecoveryCopy.h"
+#include "TestSupport.h"
+#include "Unit1.h"
+
+namespace fs = std::filesystem;
+
+enum class Fault {
+    Directory,
+    ReadOnlyFile,
+    MissingFile,
+    OverLoadLimit,
+    FullDisk,
+    UnreadableFile,
+    UnwritableDirectory,
+};
+Q_DECLARE_METATYPE(Fault)
+
+namespace {
+
+const std::string kOld = "Опыт 0 начало: 22.03.2011 17:00:00\r\nold\n";
+
+// Longer than the file size allowed while the disk is "full".
+std::string memoBytes() {
+    std::string bytes;
+    for (int line = 0; bytes.size() < 64 * 1024; ++line) {
+        bytes += "Опыт " + std::to_string(line) + " начало: 23.03.2011 09:05:07\r\n";
+    }
+    return bytes + "no final break";
+}
+
+QString boxText(const char* sentence) {
+    return QString::fromUtf8(sentence) + QStringLiteral("\n\nPress OK to ignore and risk data corruption."
+                                                        "\nPress Cancel to kill the program.");
+}
+
+// What research.txt is: its kind, permission bits and size, and its bytes where they are
+// few enough to keep.
+QString snapshot() {
+    struct stat info {};
+    if (::lstat("research.txt", &info) != 0) {
+        return QStringLiteral("absent");
+    }
+    std::string kind = S_ISDIR(info.st_mode)   ? "directory"
+                       : S_ISREG(info.st_mode) ? "file"
+                                               : "other";
+    kind += " mode " + std::to_string(info.st_mode & 07777);
+    if (S_ISDIR(info.st_mode)) {
+        kind += fs::is_empty("research.txt") ? ", empty" : ", not empty";
+    } else {
+        kind += ", " + std::to_string(info.st_size) + " bytes";
+        if (info.st_size <= (1 << 20)) {
+            // Without root an unreadable file has to be made readable for a moment.
+            fs::permissions("research.txt", fs::perms::owner_read, fs::perm_options::add);
+            kind += ": " + testsupport::readFile("research.txt");
+            fs::permissions("research.txt", static_cast<fs::perms>(info.st_mode & 07777));
+        }
+    }
+    return QString::fromStdString(kind);
+}
+
+QStringList directoryEntries() {
+    QStringList names;
+    for (const auto& entry : fs::directory_iterator(fs::current_path())) {
+        names.push_back(QString::fromStdString(entry.path().filename().string()));
+    }
+    names.sort();
+    return names;
+}
+
+// Root passes every permission check. For the length of one click the process acts as an
+// ordinary user instead; the real user stays root, so it can come back.
+class ActingAsOrdinaryUser {
+public:
+    ActingAsOrdinaryUser() {
+        constexpr id_t nobody = 65534;
+        switched_ = ::geteuid() == 0;
+        if (switched_ && (::setegid(nobody) != 0 || ::seteuid(nobody) != 0)) {
+            qFatal("could not act as an ordinary user");
+        }
+    }
+    ~ActingAsOrdinaryUser() {
+        if (switched_ && (::seteuid(0) != 0 || ::setegid(0) != 0)) {
+            qFatal("could not return to root");
+        }
+    }
+    ActingAsOrdinaryUser(const ActingAsOrdinaryUser&) = delete;
+    ActingAsOrdinaryUser& operator=(const ActingAsOrdinaryUser&) = delete;
+
+private:
+    bool switched_;
+};
+
+// A disk that is full after `bytes` bytes of any one file, for the life of the object.
+class FullDisk {
+public:
+    explicit FullDisk(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        // The process would otherwise be killed rather than see its write fail.
+        savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, saved_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FullDisk() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedHandler_);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*savedHandler_)(int);
+};
+
+// Waits for the next modal message box, keeps its text and presses OK.
+class BoxAnswerer {
+public:
+    BoxAnswerer() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->isVisible()) {
+                timer_.stop();
+                text = box->text();
+                seen = true;
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        timer_.start(10);
+    }
+    bool seen = false;
+    QString text;
+
+private:
+    QTimer timer_;
+};
+
+} // namespace
+
+class FaultTest : public QObject {
+    Q_OBJECT
+
+    testsupport::FixedClock clock;
+    std::unique_ptr<testsupport::ScratchDirectory> scratch;
+    std::unique_ptr<TForm1> form;
+
+    void clickMenu(QAction* action) {
+        QTest::mouseClick(form->MainMenu1, Qt::LeftButton, {},
+                          form->MainMenu1->actionGeometry(action).center());
+    }
+    TApplication& application() { return *static_cast<TApplication*>(QCoreApplication::instance()); }
+
+private slots:
+    void init() {
+        scratch = std::make_unique<testsupport::ScratchDirectory>();
+        clock.set(2011, 3, 23, 9, 5, 7, 250);
+        form = std::make_unique<TForm1>(clock, journal::RegionalSettings{},
+                                        QString::fromStdString((scratch->path() / "recovery").string()));
+        Form1 = form.get();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    void cleanup() {
+        form->Memo1->document()->setModified(false);
+        form.reset();
+        Form1 = nullptr;
+        scratch.reset();
+        application().terminate = [] { std::_Exit(0); };
+    }
+
+    void faultThroughTheMenu_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("message");
+        const QString create = boxText("Unable to create file \"research.txt\".");
+        const QString open = boxText("Unable to open file \"research.txt\".");
+        QTest::newRow("directory, save") << Fault::Directory << true << create;
+        QTest::newRow("directory, load") << Fault::Directory << false << open;
+        QTest::newRow("read-only file, save") << Fault::ReadOnlyFile << true << create;
+        QTest::newRow("missing file, load") << Fault::MissingFile << false << open;
+        QTest::newRow("over the load limit, load")
+            << Fault::OverLoadLimit << false
+            << boxText("File \"research.txt\" is too large to load (over 268435456 bytes).");
+        QTest::newRow("full disk, save")
+            << Fault::FullDisk << true << boxText("Unable to write file \"research.txt\": File too large.");
+        QTest::newRow("unreadable file, load") << Fault::UnreadableFile << false << open;
+        QTest::newRow("unwritable directory, save") << Fault::UnwritableDirectory << true << create;
+    }
+
+    void faultThroughTheMenu() {
+        QFETCH(Fault, fault);
+        QFETCH(bool, save);
+        QFETCH(QString, message);
+
+        // Made before the fault, since an unwritable directory takes no new one.
+        fs::create_directory("good");
+        fs::permissions("good", fs::perms::all);
+        const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+        switch (fault) {
+        case Fault::Directory:
+            fs::create_directory("research.txt");
+            break;
+        case Fault::ReadOnlyFile:
+        case Fault::UnreadableFile:
+            testsupport::writeFile("research.txt", kOld);
+            fs::permissions("research.txt", fault == Fault::ReadOnlyFile ? readOnly : fs::perms::none);
+            break;
+        case Fault::MissingFile:
+            break;
+        case Fault::OverLoadLimit:
+            // Sparse: the size costs no disk and no time.
+            testsupport::writeFile("research.txt", kOld);
+            fs::resize_file("research.txt", TForm1::kLoadLimit + 1);
+            break;
+        case Fault::FullDisk:
+            testsupport::writeFile("research.txt", kOld);
+            break;
+        case Fault::UnwritableDirectory:
+            fs::permissions(fs::current_path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                            fs::perm_options::remove);
+            break;
+        }
+        const QString file = snapshot();
+        const QStringList entries = directoryEntries();
+        const std::string memo = memoBytes();
+        form->Memo1->replaceText(memo);
+        form->Memo1->document()->setModified(true);
+        // Written now, so that no copy falls due while the fault lasts.
+        form->recoveryCopy().update();
+        bool terminated = false;
+        application().terminate = [&] { terminated = true; };
+
+        BoxAnswerer answerer;
+        {
+            std::optional<ActingAsOrdinaryUser> ordinaryUser;
+            std::optional<FullDisk> fullDisk;
+            if (fault == Fault::UnreadableFile || fault == Fault::UnwritableDirectory) {
+                ordinaryUser.emplace();
+            }
+            if (fault == Fault::FullDisk) {
+                fullDisk.emplace(16 * 1024);
+            }
+            clickMenu(save ? form->MenuItem1 : form->MenuItem2);
+        }
+        QVERIFY(answerer.seen);
+        QCOMPARE(answerer.text, message);
+        QVERIFY(!terminated);
+        QCOMPARE(snapshot(), file);
+        QCOMPARE(directoryEntries(), entries);
+        QVERIFY(form->Memo1->text() == memo);
+        // Still unsaved: closing the window must still ask.
+        QVERIFY(form->Memo1->document()->isModified());
+
+        // The program goes on: the next save, where nothing is wrong, works.
+        fs::current_path("good");
+        BoxAnswerer unexpected;
+        clickMenu(form->MenuItem1);
+        QVERIFY2(!unexpected.seen, qPrintable(unexpected.text));
+        QVERIFY(testsupport::readFile("research.txt") == memo);
+        QVERIFY(!form->Memo1->document()->isModified());
+    }
+};
+
+TIMEJOURNAL_TEST_MAIN(FaultTest)
+#include "fault_tests.moc"
