@@ -151,7 +151,14 @@ void TMemo::appendAtEnd(std::string_view bytes) {
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
-    const std::vector<journal::Line> lines = journal::splitLines(bytes);
+    std::string_view rest = bytes;
+    const LineData* last = dataOf(cursor.block());
+    if (!rest.empty() && rest.front() == '\n' && endsWithLineBreak() && last && last->breakBefore == LineBreak::Cr) {
+        // A bare CR at the end and an LF from the new bytes make one CR LF, as in the file.
+        setBreakBefore(cursor.block(), LineBreak::CrLf, annotatedBlocks_);
+        rest.remove_prefix(1);
+    }
+    const std::vector<journal::Line> lines = journal::splitLines(rest);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const journal::Line& line = lines[i];
         if (i > 0) {
@@ -216,9 +223,14 @@ std::string TMemo::serialize() const {
         for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
             if (block != doc->begin()) {
                 const LineData* data = dataOf(block);
-                const std::string_view lineBreak =
-                    journal::lineBreakBytes(data ? data->breakBefore : LineBreak::CrLf);
-                bytes.append(lineBreak.data(), static_cast<qsizetype>(lineBreak.size()));
+                LineBreak lineBreak = data ? data->breakBefore : LineBreak::CrLf;
+                // An edit that empties the line between a bare CR and a bare LF would bring
+                // them together as one CR LF, and a line would vanish on the next load.
+                if (lineBreak == LineBreak::Lf && bytes.endsWith('\r')) {
+                    lineBreak = LineBreak::CrLf;
+                }
+                const std::string_view breakBytes = journal::lineBreakBytes(lineBreak);
+                bytes.append(breakBytes.data(), static_cast<qsizetype>(breakBytes.size()));
             }
             appendBlockBytes(block, bytes);
         }

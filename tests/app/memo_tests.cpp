@@ -122,6 +122,8 @@ private slots:
                                         << QByteArray("abcd\r\nef");
         QTest::newRow("type after a byte-order mark") << QByteArray("\xef\xbb\xbf" "a\r\nb") << 0 << 2 << "c"
                                                       << QByteArray("\xef\xbb\xbf" "ac\r\nb");
+        QTest::newRow("empty the line between a bare CR and a bare LF")
+            << QByteArray("a\ry\nb") << 1 << 1 << "\b" << QByteArray("a\r\r\nb");
         QTest::newRow("undo brings the bytes back") << QByteArray("x\ny\xff") << 1 << 1 << "z\x1a"
                                                     << QByteArray("x\ny\xff");
     }
@@ -143,6 +145,8 @@ private slots:
         }
         QCOMPARE(QByteArray::fromStdString(memo.text()), after);
         QCOMPARE(QByteArray::fromStdString(memo.serialize()), after);
+        // Every line the user sees is a line in the file.
+        QCOMPARE(static_cast<int>(journal::splitLines(memo.text()).size()), memo.document()->blockCount());
     }
 
     void knownBytesFollowEveryKindOfChange() {
