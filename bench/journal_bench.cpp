@@ -2,12 +2,10 @@
 // appended measurement on a large journal beside the same on an empty one.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <stdexcept>
 
+#include "BenchSupport.h"
 #include "Ratios.h"
 #include "journal/JournalFile.h"
 #include "journal/Recorder.h"
@@ -16,28 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A journal of realistic measurements, about `size` bytes.
-std::string journalOfSize(std::size_t size) {
-    const std::string group = "Опыт номер 17 начало: 23.03.2011 9:05:07\r\n"
-                              "            Конец: 23.03.2011 9:07:49\r\n"
-                              "            Всего веремни:  0:02:42\r\n";
-    std::string text;
-    text.reserve(size + group.size());
-    while (text.size() < size) {
-        text += group;
-    }
-    return text;
-}
-
-constexpr std::size_t kMegabyte = 1 << 20;
-
-void rawWrite(const std::string& bytes) {
-    const int fd = ::open("raw.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-        ::fsync(fd) != 0 || ::close(fd) != 0) {
-        throw std::runtime_error("raw write failed");
-    }
-}
+using bench::FixedClock;
+using bench::journalOfSize;
+using bench::kMegabyte;
+using bench::rawWrite;
 
 std::string rawRead(const char* name) {
     const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
@@ -78,11 +58,6 @@ void BM_RawRead(benchmark::State& state) {
         benchmark::DoNotOptimize(rawRead("research.txt"));
     }
 }
-
-class FixedClock : public journal::Clock {
-public:
-    journal::ClockReading now() const override { return {{2011, 3, 23}, {9, 5, 7, 0}, {}}; }
-};
 
 void BM_AppendMeasurement(benchmark::State& state) {
     // Lines of journal: three per measurement, about 36 bytes each. Room is reserved up front

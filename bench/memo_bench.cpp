@@ -7,13 +7,11 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <stdexcept>
 
 #include "JournalMemo.h"
+#include "BenchSupport.h"
 #include "Ratios.h"
 #include "journal/JournalFile.h"
 #include "journal/Recorder.h"
@@ -22,27 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kMegabyte = 1 << 20;
-
-std::string journalOfSize(std::size_t size) {
-    const std::string group = "Опыт номер 17 начало: 23.03.2011 9:05:07\r\n"
-                              "            Конец: 23.03.2011 9:07:49\r\n"
-                              "            Всего веремни:  0:02:42\r\n";
-    std::string text;
-    text.reserve(size + group.size());
-    while (text.size() < size) {
-        text += group;
-    }
-    return text;
-}
-
-void rawWrite(const std::string& bytes) {
-    const int fd = ::open("raw.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-        ::fsync(fd) != 0 || ::close(fd) != 0) {
-        throw std::runtime_error("raw write failed");
-    }
-}
+using bench::FixedClock;
+using bench::journalOfSize;
+using bench::kMegabyte;
+using bench::rawWrite;
 
 // A memo as the window has it: shown, 400 by 244 pixels.
 struct ShownMemo {
@@ -108,11 +89,6 @@ void BM_RawWrite(benchmark::State& state) {
         rawWrite(bytes);
     }
 }
-
-class FixedClock : public journal::Clock {
-public:
-    journal::ClockReading now() const override { return {{2011, 3, 23}, {9, 5, 7, 0}, {}}; }
-};
 
 void BM_MemoAppend(benchmark::State& state) {
     ShownMemo shown;

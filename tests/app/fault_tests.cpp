@@ -20,6 +20,7 @@
 #include "RecoveryCopy.h"
 #include "TestSupport.h"
 #include "Unit1.h"
+#include "WindowTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -131,61 +132,23 @@ private:
     void (*savedHandler_)(int);
 };
 
-// Waits for the next modal message box, keeps its text and presses OK.
-class BoxAnswerer {
-public:
-    BoxAnswerer() {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box && box->isVisible()) {
-                timer_.stop();
-                text = box->text();
-                seen = true;
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        timer_.start(10);
-    }
-    bool seen = false;
-    QString text;
-
-private:
-    QTimer timer_;
-};
-
 } // namespace
 
 class FaultTest : public QObject {
     Q_OBJECT
 
-    testsupport::FixedClock clock;
-    std::unique_ptr<testsupport::ScratchDirectory> scratch;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<windowtest::ShownWindow> window;
+    TForm1* form = nullptr;
 
-    void clickMenu(QAction* action) {
-        QTest::mouseClick(form->MainMenu1, Qt::LeftButton, {},
-                          form->MainMenu1->actionGeometry(action).center());
-    }
-    TApplication& application() { return *static_cast<TApplication*>(QCoreApplication::instance()); }
+    void clickMenu(QAction* action) { window->clickMenu(action); }
 
 private slots:
     void init() {
-        scratch = std::make_unique<testsupport::ScratchDirectory>();
-        clock.set(2011, 3, 23, 9, 5, 7, 250);
-        form = std::make_unique<TForm1>(clock, journal::RegionalSettings{},
-                                        QString::fromStdString((scratch->path() / "recovery").string()));
-        Form1 = form.get();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        window = std::make_unique<windowtest::ShownWindow>();
+        form = window->form.get();
     }
 
-    void cleanup() {
-        form->Memo1->document()->setModified(false);
-        form.reset();
-        Form1 = nullptr;
-        scratch.reset();
-        application().terminate = [] { std::_Exit(0); };
-    }
+    void cleanup() { window.reset(); }
 
     void faultThroughTheMenu_data() {
         QTest::addColumn<Fault>("fault");
@@ -247,9 +210,9 @@ private slots:
         // Written now, so that no copy falls due while the fault lasts.
         form->recoveryCopy().update();
         bool terminated = false;
-        application().terminate = [&] { terminated = true; };
+        const windowtest::TerminateHook hook([&] { terminated = true; });
 
-        BoxAnswerer answerer;
+        windowtest::BoxAnswerer answerer(windowtest::press(QMessageBox::Ok));
         {
             std::optional<ActingAsOrdinaryUser> ordinaryUser;
             std::optional<FullDisk> fullDisk;
@@ -272,7 +235,7 @@ private slots:
 
         // The program goes on: the next save, where nothing is wrong, works.
         fs::current_path("good");
-        BoxAnswerer unexpected;
+        windowtest::BoxAnswerer unexpected(windowtest::press(QMessageBox::Ok));
         clickMenu(form->MenuItem1);
         QVERIFY2(!unexpected.seen, qPrintable(unexpected.text));
         QVERIFY(testsupport::readFile("research.txt") == memo);

@@ -14,34 +14,9 @@
 #include "RecoveryCopy.h"
 #include "TestSupport.h"
 #include "Unit1.h"
+#include "WindowTestSupport.h"
 
 namespace {
-
-// Answers the next message box by the text of one of its buttons; remembers that it came.
-class Answer {
-public:
-    explicit Answer(QString button) : button_(std::move(button)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible()) {
-                return;
-            }
-            for (QAbstractButton* b : box->buttons()) {
-                if (b->text() == button_) {
-                    timer_.stop();
-                    text = box->text();
-                    b->click();
-                }
-            }
-        });
-        timer_.start(10);
-    }
-    QString text;
-
-private:
-    QString button_;
-    QTimer timer_;
-};
 
 std::string readBytes(const QString& path) { return testsupport::readFile(QFile::encodeName(path).toStdString()); }
 
@@ -106,7 +81,7 @@ private slots:
     void closingWithDiscardLeavesNothing() {
         auto form = newWindow();
         QTest::mouseClick(form->Button1, Qt::LeftButton);
-        Answer discard(QStringLiteral("Не сохранять"));
+        windowtest::BoxAnswerer discard(windowtest::press(QStringLiteral("Не сохранять")));
         QVERIFY(form->close());
         form.reset();
         QVERIFY(copies().isEmpty());
@@ -142,7 +117,7 @@ private slots:
         const std::string lost = "lost\r\nbytes \xff kept\n";
         leaveOrphan("12345-deadbeef", lost);
         auto form = newWindow();
-        Answer restore(QStringLiteral("Восстановить"));
+        windowtest::BoxAnswerer restore(windowtest::press(QStringLiteral("Восстановить")));
         form->offerRecovery();
         QVERIFY(restore.text.contains(QStringLiteral("Восстановить его?")));
         QCOMPARE(form->Memo1->text(), lost);
@@ -156,9 +131,9 @@ private slots:
     void declinedOrphanIsRemoved() {
         leaveOrphan("12345-deadbeef", "old", false);
         auto form = newWindow();
-        Answer remove(QStringLiteral("Удалить"));
+        windowtest::BoxAnswerer remove(windowtest::press(QStringLiteral("Удалить")));
         form->offerRecovery();
-        QVERIFY(!remove.text.isEmpty());
+        QVERIFY(remove.seen);
         QVERIFY(form->Memo1->isEmpty());
         QVERIFY(!form->Memo1->document()->isModified());
         QVERIFY(copies().isEmpty());
@@ -168,10 +143,10 @@ private slots:
         auto other = newWindow(); // alive: its copy is not an orphan
         QTest::mouseClick(other->Button1, Qt::LeftButton);
         auto form = newWindow();
-        Answer any(QStringLiteral("Восстановить"));
+        windowtest::BoxAnswerer any(windowtest::press(QStringLiteral("Восстановить")));
         form->offerRecovery();
         QTest::qWait(50);
-        QVERIFY(any.text.isEmpty());
+        QVERIFY(!any.seen);
         QVERIFY(form->Memo1->isEmpty());
         other->Memo1->document()->setModified(false);
     }

@@ -17,6 +17,7 @@
 #include "JournalMemo.h"
 #include "TestSupport.h"
 #include "Unit1.h"
+#include "WindowTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -28,39 +29,6 @@ journal::RegionalSettings russianSettings() {
     settings.dateSeparator = ".";
     settings.leadingZeroInHours = true;
     return settings;
-}
-
-// Waits for the next modal message box, hands it to `answer` (which inspects it and clicks a
-// button), and reports whether one appeared at all.
-class BoxAnswerer {
-public:
-    explicit BoxAnswerer(std::function<void(QMessageBox&)> answer,
-                         std::function<bool(const QMessageBox&)> wanted = [](const QMessageBox&) { return true; })
-        : answer_(std::move(answer)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this, wanted] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box && box->isVisible() && wanted(*box)) {
-                timer_.stop();
-                seen = true;
-                answer_(*box);
-            }
-        });
-        timer_.start(10);
-    }
-    bool seen = false;
-
-private:
-    std::function<void(QMessageBox&)> answer_;
-    QTimer timer_;
-};
-
-QAbstractButton* buttonWithText(QMessageBox& box, const QString& text) {
-    for (QAbstractButton* button : box.buttons()) {
-        if (button->text() == text) {
-            return button;
-        }
-    }
-    return nullptr;
 }
 
 // Types text as key presses carrying that text, which works for any letter.
@@ -80,34 +48,20 @@ std::string fileBytes(const char* name = "research.txt") { return testsupport::r
 class WindowTest : public QObject {
     Q_OBJECT
 
-    testsupport::FixedClock clock;
-    std::unique_ptr<testsupport::ScratchDirectory> scratch;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<windowtest::ShownWindow> window;
+    TForm1* form = nullptr;
 
     void clickButton() { QTest::mouseClick(form->Button1, Qt::LeftButton); }
-    void clickMenu(QAction* action) {
-        QTest::mouseClick(form->MainMenu1, Qt::LeftButton, {},
-                          form->MainMenu1->actionGeometry(action).center());
-    }
-    TApplication& application() { return *static_cast<TApplication*>(QCoreApplication::instance()); }
+    void clickMenu(QAction* action) { window->clickMenu(action); }
 
 private slots:
     void init() {
-        scratch = std::make_unique<testsupport::ScratchDirectory>();
-        clock.set(2011, 3, 23, 9, 5, 7, 250);
-        form = std::make_unique<TForm1>(clock, russianSettings(),
-                                        QString::fromStdString((scratch->path() / "recovery").string()));
-        Form1 = form.get();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        window = std::make_unique<windowtest::ShownWindow>(russianSettings());
+        window->clock.set(2011, 3, 23, 9, 5, 7, 250);
+        form = window->form.get();
     }
 
-    void cleanup() {
-        form->Memo1->document()->setModified(false);
-        form.reset();
-        Form1 = nullptr;
-        scratch.reset();
-    }
+    void cleanup() { window.reset(); }
 
     void designValues() {
         QCOMPARE(form->Label1->text(), QStringLiteral("Название процедуры:"));
@@ -150,7 +104,7 @@ private slots:
 
         // Tab order memo, name, button; the label names the field.
         form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QVERIFY(QTest::qWaitForWindowActive(form));
         form->Memo1->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), form->Edit1);
@@ -201,7 +155,7 @@ private slots:
         QCOMPARE(form->StartDate, 40625.0);
         QCOMPARE(form->StartTime, journal::clockTimeValue({9, 5, 7, 250}));
 
-        clock.set(2011, 3, 24, 10, 7, 49, 0);
+        window->clock.set(2011, 3, 24, 10, 7, 49, 0);
         form->Edit1->clear(); // the stop lines don't use the name
         form->Button1->setFocus();
         QTest::keyClick(form->Button1, Qt::Key_Space); // pressed from the keyboard
@@ -236,7 +190,7 @@ private slots:
         clickMenu(form->MenuItem2);
         QCOMPARE(form->Memo1->text(), std::string("other\nfile"));
         QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
-        clock.set(2011, 3, 23, 9, 6, 0, 0);
+        window->clock.set(2011, 3, 23, 9, 6, 0, 0);
         clickButton();
         QCOMPARE(form->Memo1->text(), std::string("other\nfile\r\n"
                                                   "            Конец: 23.03.2011 09:06:00\r\n"
@@ -247,47 +201,41 @@ private slots:
         fs::create_directory("research.txt");
         form->Memo1->replaceText("keep me");
         bool terminated = false;
-        application().terminate = [&] { terminated = true; };
+        const windowtest::TerminateHook hook([&] { terminated = true; });
 
-        QString title, text;
+        QString title;
         QMessageBox::Icon icon{};
         QMessageBox::StandardButtons buttons;
-        BoxAnswerer ok([&](QMessageBox& box) {
+        windowtest::BoxAnswerer ok([&](QMessageBox& box) {
             title = box.windowTitle();
-            text = box.text();
             icon = box.icon();
             buttons = box.standardButtons();
-            box.button(QMessageBox::Ok)->click();
+            windowtest::press(QMessageBox::Ok)(box);
         });
         clickMenu(form->MenuItem1);
         QVERIFY(ok.seen);
         QCOMPARE(title, QCoreApplication::applicationName());
-        QCOMPARE(text, QStringLiteral("Unable to create file \"research.txt\".\n\n"
-                                      "Press OK to ignore and risk data corruption.\n"
-                                      "Press Cancel to kill the program."));
+        QCOMPARE(ok.text, QStringLiteral("Unable to create file \"research.txt\".\n\n"
+                                         "Press OK to ignore and risk data corruption.\n"
+                                         "Press Cancel to kill the program."));
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(buttons, QMessageBox::Ok | QMessageBox::Cancel);
         QVERIFY(!terminated);
         QCOMPARE(form->Memo1->text(), std::string("keep me"));
         QVERIFY(form->isVisible());
 
-        BoxAnswerer cancel([](QMessageBox& box) { box.button(QMessageBox::Cancel)->click(); });
+        windowtest::BoxAnswerer cancel(windowtest::press(QMessageBox::Cancel));
         clickMenu(form->MenuItem2);
         QVERIFY(cancel.seen);
         QVERIFY(terminated);
         QCOMPARE(form->Memo1->text(), std::string("keep me"));
-        application().terminate = [] { std::_Exit(0); };
     }
 
     void closingWithoutChangesAsksNothing() {
-        bool asked = false;
-        BoxAnswerer answerer([&](QMessageBox& box) {
-            asked = true;
-            box.reject();
-        });
+        windowtest::BoxAnswerer answerer([](QMessageBox& box) { box.reject(); });
         QVERIFY(form->close());
         QTest::qWait(30);
-        QVERIFY(!asked);
+        QVERIFY(!answerer.seen);
     }
 
     void closingWithChangesAsks_data() {
@@ -304,7 +252,7 @@ private slots:
         QFETCH(bool, closed);
         QFETCH(bool, saved);
         clickButton();
-        BoxAnswerer answerer([&](QMessageBox& box) { buttonWithText(box, answer)->click(); });
+        windowtest::BoxAnswerer answerer(windowtest::press(answer));
         QCOMPARE(form->close(), closed);
         QVERIFY(answerer.seen);
         QCOMPARE(form->isVisible(), !closed);
@@ -317,22 +265,21 @@ private slots:
     void failedSaveOnCloseKeepsTheWindowOpen() {
         fs::create_directory("research.txt");
         clickButton();
-        application().terminate = [] { QFAIL("cancelled"); };
+        const windowtest::TerminateHook hook([] { QFAIL("cancelled"); });
         const auto isError = [](const QMessageBox& box) { return box.icon() == QMessageBox::Critical; };
-        BoxAnswerer error([](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); }, isError);
-        BoxAnswerer question([](QMessageBox& box) { buttonWithText(box, QStringLiteral("Сохранить"))->click(); },
-                             [&](const QMessageBox& box) { return !isError(box); });
+        windowtest::BoxAnswerer error(windowtest::press(QMessageBox::Ok), isError);
+        windowtest::BoxAnswerer question(windowtest::press(QStringLiteral("Сохранить")),
+                                         [&](const QMessageBox& box) { return !isError(box); });
         // Through the event loop, as a click on the title bar's close button would.
-        QWidget* window = form.get();
-        QTimer::singleShot(0, window, [window] {
+        QWidget* target = form;
+        QTimer::singleShot(0, target, [target] {
             QCloseEvent event;
-            QApplication::sendEvent(window, &event);
+            QApplication::sendEvent(target, &event);
         });
         QTRY_VERIFY(question.seen);
         QTRY_VERIFY(error.seen);
         QVERIFY(form->isVisible());
         QVERIFY(form->Memo1->document()->isModified());
-        application().terminate = [] { std::_Exit(0); };
     }
 };
 

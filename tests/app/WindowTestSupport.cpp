@@ -1,0 +1,74 @@
+#include "WindowTestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenuBar>
+#include <QTest>
+
+#include <cstdlib>
+
+#include "JournalMemo.h"
+
+namespace windowtest {
+
+BoxAnswerer::BoxAnswerer(Answer answer, Filter wanted) {
+    QObject::connect(&timer_, &QTimer::timeout, [this, answer = std::move(answer), wanted = std::move(wanted)] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->isVisible() && (!wanted || wanted(*box))) {
+            timer_.stop();
+            seen = true;
+            text = box->text();
+            answer(*box);
+        }
+    });
+    timer_.start(10);
+}
+
+BoxAnswerer::Answer press(QMessageBox::StandardButton button) {
+    return [button](QMessageBox& box) { box.button(button)->click(); };
+}
+
+BoxAnswerer::Answer press(const QString& buttonText) {
+    return [buttonText](QMessageBox& box) {
+        for (QAbstractButton* button : box.buttons()) {
+            if (button->text() == buttonText) {
+                button->click();
+                return;
+            }
+        }
+        QFAIL(qPrintable("no button " + buttonText));
+    };
+}
+
+ShownWindow::ShownWindow(journal::RegionalSettings settings)
+    : form(std::make_unique<TForm1>(clock, std::move(settings), recoveryDirectory())) {
+    Form1 = form.get();
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get())) {
+        qFatal("the window was not shown");
+    }
+}
+
+ShownWindow::~ShownWindow() {
+    form->Memo1->document()->setModified(false);
+    form.reset();
+    Form1 = nullptr;
+}
+
+void ShownWindow::clickMenu(QAction* action) {
+    QTest::mouseClick(form->MainMenu1, Qt::LeftButton, {}, form->MainMenu1->actionGeometry(action).center());
+}
+
+QString ShownWindow::recoveryDirectory() const {
+    return QString::fromStdString((scratch.path() / "recovery").string());
+}
+
+static TApplication& application() { return *static_cast<TApplication*>(QCoreApplication::instance()); }
+
+TerminateHook::TerminateHook(std::function<void()> onCancel) { application().terminate = std::move(onCancel); }
+
+TerminateHook::~TerminateHook() {
+    application().terminate = [] { std::_Exit(0); };
+}
+
+} // namespace windowtest
