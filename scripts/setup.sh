@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, and only those that are missing.
-# Quiet when everything is already there. Usage: scripts/setup.sh [run|test|bench|icons]...
+# Quiet when everything is already there. Usage: scripts/setup.sh [run|test|bench|icons|fuzz]...
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev)
@@ -9,6 +9,7 @@ test=(libgtest-dev xvfb xauth xdotool xclip imagemagick desktop-file-utils appst
       dbus-x11 at-spi2-core python3-pyatspi util-linux locales)
 bench=(libbenchmark-dev)
 icons=(librsvg2-bin icoutils)
+fuzz=(clang-14 libclang-rt-14-dev)
 
 wanted=("${build[@]}" "${run[@]}")
 for what in "$@"; do
@@ -17,7 +18,8 @@ for what in "$@"; do
         test) wanted+=("${test[@]}") ;;
         bench) wanted+=("${bench[@]}") ;;
         icons) wanted+=("${icons[@]}") ;;
-        *) echo "setup: unknown part '$what' (run, test, bench, icons)" >&2; exit 2 ;;
+        fuzz) wanted+=("${fuzz[@]}") ;;
+        *) echo "setup: unknown part '$what' (run, test, bench, icons, fuzz)" >&2; exit 2 ;;
     esac
 done
 
