@@ -172,7 +172,11 @@ void expectUntouchedLinesKept(const std::string& before, const std::string& afte
     const auto head = std::min(static_cast<std::size_t>(touched.first), old.size());
     const auto tail = std::min(static_cast<std::size_t>(touched.lastFromEnd), old.size());
     for (std::size_t i = 0; i < head; ++i) {
-        if (i >= now.size() || !same(now[i], old[i])) {
+        // Known and accepted: the break ending the line just before the edits may take the
+        // kind of a break the edits removed, since joining an empty line to the next one
+        // keeps the next line's break. Its text, and every other line, must be kept.
+        const bool justBefore = i + 1 == head;
+        if (i >= now.size() || (justBefore ? now[i].text != old[i].text : !same(now[i], old[i]))) {
             std::fprintf(stderr, "memo_fuzzer: line %zu, before the first edited one, changed\n", i);
             fail("untouched line changed", before, after);
         }

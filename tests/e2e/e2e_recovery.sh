@@ -57,7 +57,7 @@ sleep 0.5
 kill "$program_pid"
 start_program
 sleep 1
-if xdotool search --onlyvisible --name '^timejournal$' >/dev/null 2>&1; then
+if find_box >/dev/null; then
     fail "a removed copy was offered again"
 fi
 

@@ -31,17 +31,39 @@ start_program() {
     LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 "$program" >>"$work/program.log" 2>&1 &
     program_pid=$!
     pids+=($program_pid)
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^Фиксация времени" | head -n1)
+    # By process: the window of a program just killed may not be gone from the server yet.
+    window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" --name "^Фиксация времени" | head -n1)
     [[ -n "$window" ]] || fail "the window did not appear"
     xdotool windowfocus --sync "$window"
 }
 
-# Waits for a message box of the program (its caption is the program's name) and presses keys.
+# The program's message box: a visible window with the program's name as its caption, not the
+# main window and not the tiny leader window the toolkit keeps under the same name.
+find_box() {
+    local id WIDTH=0 HEIGHT=0 X Y SCREEN
+    for id in $(xdotool search --onlyvisible --pid "$program_pid" --name '^timejournal$' 2>/dev/null); do
+        [[ "$id" != "$window" ]] || continue # xdotool's name match takes the main window too
+        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
+        if (( WIDTH > 10 && HEIGHT > 10 )); then
+            echo "$id"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# Waits for a message box of the program and presses keys, again if need be, until the box is
+# gone: a box just shown may not take keys yet.
 answer_box() {
-    local box
-    box=$(timeout 20 xdotool search --sync --onlyvisible --name '^timejournal$' | head -n1)
+    local box=""
+    for _ in $(seq 100); do box=$(find_box) && break; sleep 0.2; done
     [[ -n "$box" ]] || fail "no message box appeared"
-    xdotool windowfocus --sync "$box" key "$@"
+    for _ in $(seq 20); do
+        xdotool windowfocus --sync "$box" key "$@" 2>/dev/null || true
+        sleep 0.3
+        find_box >/dev/null || return 0
+    done
+    fail "the message box did not go away"
 }
 
 click_save() { xdotool mousemove --window "$window" 30 10 click 1; }
