@@ -32,9 +32,14 @@ start_program() {
     program_pid=$!
     pids+=($program_pid)
     # By process: the window of a program just killed may not be gone from the server yet.
-    window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" --name "^Фиксация времени" | head -n1)
-    [[ -n "$window" ]] || fail "the window did not appear"
-    xdotool windowfocus --sync "$window"
+    # A window found while the toolkit is still settling it may vanish again: try anew.
+    for _ in $(seq 40); do
+        window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" --name "^Фиксация времени" | head -n1)
+        [[ -n "$window" ]] || fail "the window did not appear"
+        xdotool windowfocus --sync "$window" 2>/dev/null && return 0
+        sleep 0.25
+    done
+    fail "the window could not be focused"
 }
 
 # The program's message box: a visible window with the program's name as its caption, not the
