@@ -82,11 +82,6 @@ void RecoveryCopy::update() {
     }
 }
 
-void RecoveryCopy::discard() {
-    pending_.stop();
-    remove();
-}
-
 void RecoveryCopy::write() {
     const std::string name = QDir::toNativeSeparators(path_).toStdString();
     try {

@@ -26,10 +26,8 @@ public:
 
     // Writes the copy now if the journal has unsaved changes, or removes it if not.
     void update();
-    // Throws the copy away: the user chose not to keep the changes.
-    void discard();
-
     QString path() const { return path_; }
+    QString directory() const { return directory_; }
     static QString defaultDirectory();
 
     // A copy left behind by a program that is no longer running. While this object lives,

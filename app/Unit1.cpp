@@ -17,8 +17,7 @@ TForm1* Form1 = nullptr;
 
 TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings, const QString& recoveryDirectory,
                QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()), clock_(clock), settings_(std::move(settings)),
-      recoveryDirectory_(recoveryDirectory) {
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()), clock_(clock), settings_(std::move(settings)) {
     ui_->setupUi(this);
     Label1 = ui_->Label1;
     Memo1 = ui_->Memo1;
@@ -46,7 +45,7 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings, 
     bind(MenuItem1, &QAction::triggered, &TForm1::MenuItem1Click);
     bind(MenuItem2, &QAction::triggered, &TForm1::MenuItem2Click);
 
-    recovery_ = std::make_unique<RecoveryCopy>(*Memo1, recoveryDirectory_);
+    recovery_ = std::make_unique<RecoveryCopy>(*Memo1, recoveryDirectory);
     // A logout or shutdown may end the program without a word: have the copy up to date.
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this] { runReportingErrors([this] { recovery_->update(); }); });
@@ -132,7 +131,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::offerRecovery() {
-    for (RecoveryCopy::Orphan& orphan : RecoveryCopy::orphans(recoveryDirectory_)) {
+    for (RecoveryCopy::Orphan& orphan : RecoveryCopy::orphans(recovery_->directory())) {
         const std::string bytes = orphan.bytes();
         const QString when = QLocale().toString(QFileInfo(orphan.path()).lastModified(), QLocale::ShortFormat);
         QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(),

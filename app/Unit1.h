@@ -64,7 +64,6 @@ private:
     std::unique_ptr<Ui::TForm1> ui_;
     const journal::Clock& clock_;
     const journal::RegionalSettings settings_;
-    QString recoveryDirectory_;
     std::unique_ptr<RecoveryCopy> recovery_;
 };
 
