@@ -29,6 +29,10 @@ public:
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::string_view displayName);
 
+// Removes what saves of `path` killed part-way left beside it: their temporary files, as
+// long as no running save holds them. Nothing else is touched. Every save does it first.
+void removeStaleTemporaries(const std::filesystem::path& path);
+
 // Reads a whole file. Throws JournalFileError when it cannot be opened or read, or when
 // it is larger than `limit` bytes.
 std::string readWholeFile(const std::filesystem::path& path, std::string_view displayName,

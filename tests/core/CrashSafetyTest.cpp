@@ -81,19 +81,22 @@ int roundsFromEnvironment(int normal) {
 #endif
 }
 
-// Removes what killed saves left behind and returns how many there were. Anything else
-// in the directory besides research.txt is a fault of its own.
-int removeLeftovers() {
+// Counts what killed saves left behind. Every save first removes what earlier killed saves
+// left, so at most the one just killed may have left its temporary file. Anything else in
+// the directory besides research.txt is a fault of its own.
+int countLeftovers() {
     static const std::regex temporary(R"(\.research\.txt\.[0-9a-f]{16}\.tmp)");
     int count = 0;
     for (const auto& entry : fs::directory_iterator(fs::current_path())) {
         const std::string name = entry.path().filename().string();
         if (std::regex_match(name, temporary)) {
-            fs::remove(entry.path());
             ++count;
         } else if (name != "research.txt") {
             ADD_FAILURE() << "unexpected file " << name;
         }
+    }
+    if (count > 1) {
+        ADD_FAILURE() << count << " temporary files: the saves after a kill did not remove the older ones";
     }
     return count;
 }
@@ -217,9 +220,7 @@ struct CrashSafety : testing::Test {
         tally.absent += !found;
         tally.withA += found == &a;
         tally.withB += found == &b;
-        // Besides the disk space: every child starts from the same random state as its
-        // parent, so it draws the temporary names the last one drew.
-        tally.leftovers += removeLeftovers();
+        tally.leftovers += countLeftovers();
     }
 };
 
@@ -280,7 +281,8 @@ TEST_F(CrashSafety, KilledSaveLeavesOneWholeJournal) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("one save of %zu bytes: %.1f ms; %d kills in %.1f s\n", a.size(),
                 std::chrono::duration<double, std::milli>(oneSave).count(), all.rounds, seconds);
-    // A killed save cannot remove its own temporary file; the count shows how often that is.
+    // A killed save cannot remove its own temporary file, only the next save can; the count
+    // shows how often there was one to remove.
     RecordProperty("kills", all.rounds);
     RecordProperty("leftover_temporary_files", all.leftovers);
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "TestSupport.h"
 #include "journal/JournalFile.h"
@@ -194,6 +198,76 @@ TEST_F(JournalFile, FullDiskLeavesTheOldFileWholeAndSaysSo) {
     EXPECT_EQ(result.rfind("Unable to write file \"research.txt\": ", 0), 0u) << result;
     EXPECT_EQ(readFile("research.txt"), kOld);
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"research.txt"});
+}
+
+// What saves killed part-way leave goes at the next save, and only that: names that merely
+// look alike are someone else's files.
+TEST_F(JournalFile, SaveRemovesTemporaryFilesOfKilledSavesAndNothingElse) {
+    const std::vector<std::string> leftovers{".research.txt.0123456789abcdef.tmp", ".research.txt.ffffffffffffffff.tmp"};
+    const std::vector<std::string> others{
+        "notes.txt",
+        "research.txt.0123456789abcdef.tmp",  // not hidden
+        ".research.txt.0123456789abcdeg.tmp", // not hexadecimal
+        ".research.txt.0123456789ABCDEF.tmp", // not ours: we write lower case
+        ".research.txt.0123456789abcde.tmp",  // one digit short
+        ".research.txt.0123456789abcdef.tmp~",
+        ".other.txt.0123456789abcdef.tmp",
+    };
+    for (const std::string& name : leftovers) {
+        writeFile(name, "half a journal");
+    }
+    for (const std::string& name : others) {
+        writeFile(name, "keep");
+    }
+    fs::create_directory(".research.txt.aaaaaaaaaaaaaaaa.tmp");
+
+    journal::saveJournal(InMemoryJournal{"new"});
+
+    std::vector<std::string> expected = others;
+    expected.push_back(".research.txt.aaaaaaaaaaaaaaaa.tmp");
+    expected.push_back("research.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(directoryEntries(), expected);
+    EXPECT_EQ(readFile("research.txt"), "new");
+}
+
+// Another process in the middle of a save holds its temporary file as every save does; a
+// save of ours meanwhile must leave it alone, and take it only once that process is gone.
+TEST_F(JournalFile, SaveLeavesTheTemporaryFileOfARunningSaveAlone) {
+    const std::string held = ".research.txt.00000000deadbeef.tmp";
+    int ready[2];
+    int finish[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(finish), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(held.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const bool owned = fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::write(fd, "half", 4) == 4;
+        char signal = owned ? 'y' : 'n';
+        if (::write(ready[1], &signal, 1) != 1 || ::read(finish[0], &signal, 1) != 1) {
+            ::_exit(2);
+        }
+        ::_exit(owned ? 0 : 1);
+    }
+    char signal = 0;
+    ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+    ASSERT_EQ(signal, 'y');
+
+    journal::saveJournal(InMemoryJournal{"first"});
+    EXPECT_TRUE(fs::exists(held)) << "the file of a running save was removed";
+
+    ASSERT_EQ(::write(finish[1], "x", 1), 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {ready[0], ready[1], finish[0], finish[1]}) {
+        ::close(fd);
+    }
+
+    journal::saveJournal(InMemoryJournal{"second"});
+    EXPECT_EQ(directoryEntries(), std::vector<std::string>{"research.txt"});
+    EXPECT_EQ(readFile("research.txt"), "second");
 }
 
 } // namespace

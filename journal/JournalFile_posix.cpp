@@ -1,0 +1,263 @@
+#include "journal/JournalFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "journal/FileAccess.h"
+
+namespace fs = std::filesystem;
+
+namespace journal {
+
+using namespace detail;
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    // Closing can report a write error that was deferred until then.
+    int close() {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_;
+};
+
+int writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (written == 0) {
+            return EIO;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+// Reserves the file's new size first, so that a full disk is found before any byte of
+// the old content has changed.
+int rewriteInPlace(int fd, std::string_view bytes) {
+    if (!bytes.empty()) {
+        const int reserved = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
+        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
+            return reserved;
+        }
+    }
+    if (int error = writeAll(fd, bytes)) {
+        return error;
+    }
+    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+        return errno;
+    }
+    return ::fsync(fd) != 0 ? errno : 0;
+}
+
+void syncDirectory(const fs::path& directory) {
+    const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Creates a fresh temporary file and holds a lock on it for as long as it is open: the
+// lock tells removeStaleTemporaries that a running save owns it. Sets errno and returns
+// -1 when no file can be made.
+int createOwnedTemporary(const fs::path& target, mode_t mode, fs::path& temporary) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        temporary = target.parent_path() / temporaryName(target);
+        FileDescriptor fd{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
+        if (fd.get() < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return -1;
+        }
+        if (::flock(fd.get(), LOCK_EX) != 0) {
+            const int error = errno;
+            ::unlink(temporary.c_str());
+            errno = error;
+            return -1;
+        }
+        // A cleaner may have taken the file for stale between its creation and our lock;
+        // then the name is gone or names another file, and we start over.
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(fd.get(), &opened) == 0 && ::stat(temporary.c_str(), &named) == 0 && sameFile(opened, named)) {
+            return fd.release();
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+void removeStaleTemporaries(const fs::path& path) {
+    const fs::path target = followLinks(path);
+    const std::string targetName = target.filename().string();
+    const fs::path directory = target.parent_path();
+    DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (!listing) {
+        return; // nothing we could clean; the save itself will say what is wrong
+    }
+    const int directoryFd = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!isTemporaryName(entry->d_name, targetName)) {
+            continue;
+        }
+        FileDescriptor fd{::openat(directoryFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+        struct stat info {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        // A save in progress holds the lock; only a save that died lets it go.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        struct stat named {};
+        if (::fstatat(directoryFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(info, named)) {
+            ::unlinkat(directoryFd, entry->d_name, 0);
+        }
+    }
+    ::closedir(listing);
+}
+
+void writeFileAtomically(const fs::path& path, std::string_view bytes, std::string_view displayName) {
+    const fs::path target = followLinks(path);
+    const fs::path directory = target.parent_path();
+
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    // A read-only file is the user's wish not to have it replaced, even where the
+    // directory would let us rename over it.
+    // Root may write anything, so the mode bits are asked as well as access().
+    if (exists && (!S_ISREG(existing.st_mode) || (existing.st_mode & 0222) == 0 ||
+                   ::access(target.c_str(), W_OK) != 0)) {
+        failCreate(displayName);
+    }
+    const mode_t mode = exists ? (existing.st_mode & 07777) : 0666;
+
+    removeStaleTemporaries(target);
+    fs::path temporary;
+    FileDescriptor out{createOwnedTemporary(target, mode, temporary)};
+    if (out.get() < 0) {
+        // The directory takes no new file; the file itself may still be writable. Any other
+        // reason is no reason to give up the safe way.
+        const bool directoryLocked = errno == EACCES || errno == EPERM;
+        FileDescriptor inPlace{exists && directoryLocked ? ::open(target.c_str(), O_WRONLY | O_CLOEXEC) : -1};
+        if (inPlace.get() < 0) {
+            failCreate(displayName);
+        }
+        int error = rewriteInPlace(inPlace.get(), bytes);
+        if (inPlace.close() != 0 && error == 0) {
+            error = errno;
+        }
+        if (error != 0) {
+            failWrite(displayName, std::strerror(error));
+        }
+        return;
+    }
+
+    int error = 0;
+    if (exists && ::fchmod(out.get(), mode) != 0) {
+        error = errno;
+    }
+    if (error == 0) {
+        error = writeAll(out.get(), bytes);
+    }
+    if (error == 0 && ::fsync(out.get()) != 0) {
+        error = errno;
+    }
+    // Renamed while still open and locked, so that no cleaner can take it in between.
+    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+    }
+    if (out.close() != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        failWrite(displayName, std::strerror(error));
+    }
+    syncDirectory(directory);
+}
+
+std::string readWholeFile(const fs::path& path, std::string_view displayName, std::uintmax_t limit) {
+    FileDescriptor in{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat info {};
+    if (in.get() < 0 || ::fstat(in.get(), &info) != 0 || S_ISDIR(info.st_mode)) {
+        failOpen(displayName);
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) > limit) {
+        failTooLarge(displayName, limit);
+    }
+
+    std::string bytes;
+    try {
+        // The size is a hint: the file may change while it is read, and some files
+        // report no size at all.
+        bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+        std::size_t filled = 0;
+        for (;;) {
+            if (filled == bytes.size()) {
+                if (bytes.size() > limit) {
+                    failTooLarge(displayName, limit);
+                }
+                bytes.resize(std::min<std::uintmax_t>(bytes.size() * 2, limit + 1));
+            }
+            const ssize_t got = ::read(in.get(), bytes.data() + filled, bytes.size() - filled);
+            if (got < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                failRead(displayName, std::strerror(errno));
+            }
+            if (got == 0) {
+                break;
+            }
+            filled += static_cast<std::size_t>(got);
+        }
+        if (filled > limit) {
+            failTooLarge(displayName, limit);
+        }
+        bytes.resize(filled);
+    } catch (const std::bad_alloc&) {
+        throw JournalFileError("File \"" + std::string(displayName) + "\" is too large to load: out of memory");
+    }
+    return bytes;
+}
+
+} // namespace journal
