@@ -19,9 +19,29 @@ namespace {
 
 constexpr char kJournalSuffix[] = ".journal";
 constexpr char kLockSuffix[] = ".lock";
+constexpr char kFolderSuffix[] = ".folder";
 constexpr int kWriteDelayMs = 1000;
 
 std::filesystem::path fsPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString withSuffix(const QString& journalPath, const char* suffix) {
+    return journalPath.chopped(static_cast<qsizetype>(std::size(kJournalSuffix) - 1)) + QLatin1String(suffix);
+}
+
+// A folder's name as stored: its bytes as the system gives them (UTF-8 on Windows), so that
+// any name at all comes back the same.
+std::string folderBytes(const std::filesystem::path& folder) {
+    const std::u8string name = folder.u8string();
+    return {reinterpret_cast<const char*>(name.data()), name.size()};
+}
+
+std::optional<std::filesystem::path> readFolder(const QString& folderPath) {
+    if (!QFileInfo::exists(folderPath)) {
+        return std::nullopt;
+    }
+    const std::string bytes = journal::readWholeFile(fsPath(folderPath), QDir::toNativeSeparators(folderPath).toStdString());
+    return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(bytes.data()), bytes.size()));
+}
 
 } // namespace
 
@@ -29,11 +49,13 @@ QString RecoveryCopy::defaultDirectory() {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/recovery");
 }
 
-RecoveryCopy::RecoveryCopy(TMemo& memo, QString directory) : memo_(memo), directory_(std::move(directory)) {
+RecoveryCopy::RecoveryCopy(TMemo& memo, QString directory, std::filesystem::path folder)
+    : memo_(memo), directory_(std::move(directory)), folder_(std::move(folder)) {
     const QString id = QStringLiteral("%1-%2")
                            .arg(QCoreApplication::applicationPid())
                            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     path_ = directory_ + u'/' + id + QLatin1String(kJournalSuffix);
+    folderPath_ = withSuffix(path_, kFolderSuffix);
     // The lock says this program is alive; a copy whose lock is stale is an orphan.
     if (QDir().mkpath(directory_)) {
         lock_ = std::make_unique<QLockFile>(directory_ + u'/' + id + QLatin1String(kLockSuffix));
@@ -70,6 +92,7 @@ RecoveryCopy::~RecoveryCopy() {
         }
     } else {
         remove();
+        QFile::remove(folderPath_);
     }
 }
 
@@ -89,6 +112,12 @@ void RecoveryCopy::write() {
             throw journal::JournalFileError("Unable to create the recovery directory \"" +
                                             QDir::toNativeSeparators(directory_).toStdString() + "\"");
         }
+        // The folder first: a copy is never without it.
+        if (!folderWritten_) {
+            journal::writeFileAtomically(fsPath(folderPath_), folderBytes(folder_),
+                                         QDir::toNativeSeparators(folderPath_).toStdString());
+            folderWritten_ = true;
+        }
         journal::writeFileAtomically(fsPath(path_), memo_.text(), name);
         failing_ = false;
     } catch (const std::exception& e) {
@@ -102,15 +131,19 @@ void RecoveryCopy::write() {
 
 void RecoveryCopy::remove() { QFile::remove(path_); }
 
-RecoveryCopy::Orphan::Orphan(QString journalPath, std::unique_ptr<QLockFile> lock)
-    : path_(std::move(journalPath)), lock_(std::move(lock)) {}
+RecoveryCopy::Orphan::Orphan(QString journalPath, std::unique_ptr<QLockFile> lock,
+                             std::optional<std::filesystem::path> folder)
+    : path_(std::move(journalPath)), lock_(std::move(lock)), folder_(std::move(folder)) {}
 
 std::string RecoveryCopy::Orphan::bytes() const {
     return journal::readWholeFile(fsPath(path_), QDir::toNativeSeparators(path_).toStdString());
 }
 
+QDateTime RecoveryCopy::Orphan::lastChange() const { return QFileInfo(path_).lastModified(); }
+
 void RecoveryCopy::Orphan::remove() {
     QFile::remove(path_);
+    QFile::remove(withSuffix(path_, kFolderSuffix));
     lock_->unlock();
 }
 
@@ -124,7 +157,23 @@ std::vector<RecoveryCopy::Orphan> RecoveryCopy::orphans(const QString& directory
         lock->setStaleLockTime(0);
         // Taking the lock succeeds only when its program is gone.
         if (lock->tryLock(0)) {
-            found.emplace_back(copy.absoluteFilePath(), std::move(lock));
+            const QString path = copy.absoluteFilePath();
+            found.emplace_back(path, std::move(lock), readFolder(withSuffix(path, kFolderSuffix)));
+        }
+    }
+    // A program killed with nothing unsaved leaves only its lock, and its folder if it had
+    // unsaved changes once.
+    for (const QFileInfo& litter : QDir(directory).entryInfoList(
+             {QStringLiteral("*") + QLatin1String(kFolderSuffix), QStringLiteral("*") + QLatin1String(kLockSuffix)},
+             QDir::Files | QDir::Hidden)) {
+        const QString id = litter.completeBaseName();
+        if (QFileInfo::exists(directory + u'/' + id + QLatin1String(kJournalSuffix))) {
+            continue;
+        }
+        QLockFile lock(directory + u'/' + id + QLatin1String(kLockSuffix));
+        lock.setStaleLockTime(0);
+        if (lock.tryLock(0)) { // its program is gone; the lock goes as this one is released
+            QFile::remove(directory + u'/' + id + QLatin1String(kFolderSuffix));
         }
     }
     return found;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QDateTime>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,33 +19,41 @@ class TMemo;
 // that several running programs never share one. The copy follows the journal within a
 // second of a change, and at once when update() is called; it goes away when nothing is
 // unsaved. A copy whose program is no longer running is an orphan, for the next start to
-// offer back.
+// offer back. Beside each copy stands the folder it belongs to: research.txt is relative to
+// the current folder, so a journal may only go back into the folder it was written for.
 class RecoveryCopy : public QObject {
     Q_OBJECT
 
 public:
-    RecoveryCopy(TMemo& memo, QString directory);
+    // `folder` is where this program's research.txt lives: the current folder.
+    RecoveryCopy(TMemo& memo, QString directory, std::filesystem::path folder = std::filesystem::current_path());
     ~RecoveryCopy() override;
 
     // Writes the copy now if the journal has unsaved changes, or removes it if not.
     void update();
     QString path() const { return path_; }
     QString directory() const { return directory_; }
+    const std::filesystem::path& folder() const { return folder_; }
     static QString defaultDirectory();
 
     // A copy left behind by a program that is no longer running. While this object lives,
     // no other program will offer the same copy.
     class Orphan {
     public:
-        Orphan(QString journalPath, std::unique_ptr<QLockFile> lock);
+        Orphan(QString journalPath, std::unique_ptr<QLockFile> lock, std::optional<std::filesystem::path> folder);
         QString path() const { return path_; }
         std::string bytes() const;
+        QDateTime lastChange() const;
+        // The folder the journal belongs to; none for copies of older versions, which did
+        // not record it.
+        const std::optional<std::filesystem::path>& folder() const { return folder_; }
         // Removes the copy and its lock, once it is restored or declined.
         void remove();
 
     private:
         QString path_;
         std::unique_ptr<QLockFile> lock_;
+        std::optional<std::filesystem::path> folder_;
     };
 
     // Orphans in `directory`, newest first.
@@ -54,7 +65,10 @@ private:
 
     TMemo& memo_;
     QString directory_;
+    std::filesystem::path folder_;
     QString path_;
+    QString folderPath_;
+    bool folderWritten_ = false;
     std::unique_ptr<QLockFile> lock_;
     QTimer pending_;
     bool failing_ = false;

@@ -18,7 +18,20 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 std::string readBytes(const QString& path) { return testsupport::readFile(QFile::encodeName(path).toStdString()); }
+
+// Answers a box with its default button, as Enter does.
+void pressDefault(QMessageBox& box) {
+    QVERIFY2(box.defaultButton(), "the box has no default button");
+    box.defaultButton()->click();
+}
+
+// Picks the boxes whose text holds `mark`.
+windowtest::BoxAnswerer::Filter holding(const QString& mark) {
+    return [mark](const QMessageBox& box) { return box.text().contains(mark); };
+}
 
 } // namespace
 
@@ -47,6 +60,22 @@ class RecoveryTest : public QObject {
     }
 
     QStringList copies() const { return QDir(directory).entryList({"*.journal"}, QDir::Files); }
+
+    // A window started in `folder` (made if need be) that dies with `journal` unsaved.
+    void dieWithUnsavedJournal(const fs::path& folder, const std::string& journal) {
+        fs::create_directories(folder);
+        fs::current_path(folder);
+        auto form = newWindow();
+        form->Memo1->replaceText(journal);
+        form->Memo1->document()->setModified(true);
+        form->recoveryCopy().update();
+        form.reset(); // its lock goes, its copy stays
+        fs::current_path(scratch->path());
+    }
+
+    QString shown(const fs::path& folder) const {
+        return QDir::toNativeSeparators(QString::fromStdString(folder.string()));
+    }
 
 private slots:
     void init() {
@@ -149,6 +178,121 @@ private slots:
         QVERIFY(!any.seen);
         QVERIFY(form->Memo1->isEmpty());
         other->Memo1->document()->setModified(false);
+    }
+
+    // A journal goes back only into the folder it was written for: elsewhere it is named,
+    // never restored, and the folder's own research.txt stays as it was.
+    void copyIsOfferedOnlyInItsOwnFolder() {
+        // Any folder name at all, not only UTF-8 ones.
+        const fs::path x = scratch->path() / "lab \xff x";
+        const fs::path y = scratch->path() / "y";
+        const std::string journalOfX = "X1\r\nX2 \xff\r\nX3\r\n";
+        dieWithUnsavedJournal(x, journalOfX);
+
+        fs::create_directories(y);
+        fs::current_path(y);
+        testsupport::writeFile("research.txt", "Y's own journal\r\n");
+        {
+            auto form = newWindow();
+            windowtest::BoxAnswerer answer(pressDefault);
+            form->offerRecovery();
+            QVERIFY(answer.seen);
+            QVERIFY(!answer.text.contains(QStringLiteral("Восстановить его?")));
+            QVERIFY2(answer.text.contains(shown(x)), qPrintable(answer.text));
+            QVERIFY(form->Memo1->isEmpty());
+            QVERIFY(!form->Memo1->document()->isModified());
+        }
+        QCOMPARE(testsupport::readFile("research.txt"), std::string("Y's own journal\r\n"));
+
+        // Y's own copy is offered, with the word about X in the same question.
+        dieWithUnsavedJournal(y, "Y1\r\n");
+        fs::current_path(y);
+        {
+            auto form = newWindow();
+            windowtest::BoxAnswerer later(windowtest::press(QStringLiteral("Позже")));
+            form->offerRecovery();
+            QVERIFY(later.text.contains(QStringLiteral("Папка: ") + shown(y) + QStringLiteral("\n")));
+            QVERIFY(later.text.contains(QStringLiteral("    Y1")));
+            QVERIFY(later.text.contains(QStringLiteral("других папках")));
+            QVERIFY(!later.text.contains(QStringLiteral("X1")));
+        }
+
+        fs::current_path(x);
+        auto form = newWindow();
+        windowtest::BoxAnswerer restore(windowtest::press(QStringLiteral("Восстановить")), holding(QStringLiteral("X3")));
+        form->offerRecovery();
+        QVERIFY(restore.seen);
+        QVERIFY(restore.text.contains(QStringLiteral("    X2 \uFFFD\n    X3")));
+        QCOMPARE(form->Memo1->text(), journalOfX);
+        QVERIFY(form->Memo1->document()->isModified());
+        fs::current_path(scratch->path());
+    }
+
+    // Copies of one folder come one after another, newest first, each with its own last lines.
+    void copiesOfOneFolderAreToldApart() {
+        const fs::path x = scratch->path() / "x";
+        std::string older;
+        for (int line = 1; line <= 7; ++line) {
+            older += "older " + std::to_string(line) + "\r\n";
+        }
+        dieWithUnsavedJournal(x, older);
+        dieWithUnsavedJournal(x, "newer\r\n");
+        for (const QString& copy : copies()) { // the clock may not tell them apart by itself
+            QFile file(directory + "/" + copy);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const bool isOlder = readBytes(file.fileName()) == older;
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(isOlder ? -3600 : 0),
+                                     QFileDevice::FileModificationTime));
+        }
+
+        fs::current_path(x);
+        auto form = newWindow();
+        QStringList order;
+        windowtest::BoxAnswerer removeNewer(
+            [&](QMessageBox& box) {
+                order << "newer";
+                windowtest::press(QStringLiteral("Удалить"))(box);
+            },
+            holding(QStringLiteral("    newer")));
+        windowtest::BoxAnswerer keepOlder(
+            [&](QMessageBox& box) {
+                order << "older";
+                windowtest::press(QStringLiteral("Позже"))(box);
+            },
+            holding(QStringLiteral("    older 7")));
+        form->offerRecovery();
+        QCOMPARE(order, (QStringList{"newer", "older"}));
+        // Five lines at most, the last ones.
+        QVERIFY(keepOlder.text.contains(QStringLiteral("    older 3\n")));
+        QVERIFY(!keepOlder.text.contains(QStringLiteral("    older 2\n")));
+        QVERIFY(keepOlder.text.contains(QStringLiteral("Папка: ") + shown(x)));
+        QCOMPARE(copies().size(), 1);
+        fs::current_path(scratch->path());
+    }
+
+    // A copy of an older version names no folder; a copy whose folder is gone is offered
+    // anywhere with its folder named, but only restored on purpose.
+    void copiesWithoutTheirFolder() {
+        leaveOrphan("12345-deadbeef", "old version\r\n");
+        {
+            auto form = newWindow();
+            windowtest::BoxAnswerer restore(pressDefault);
+            form->offerRecovery();
+            QVERIFY(restore.text.contains(QStringLiteral("Папка: неизвестна")));
+            QCOMPARE(form->Memo1->text(), std::string("old version\r\n"));
+            form->Memo1->document()->setModified(false);
+        }
+        QVERIFY(copies().isEmpty());
+
+        const fs::path gone = scratch->path() / "gone";
+        dieWithUnsavedJournal(gone, "from a folder that is gone\r\n");
+        fs::remove_all(gone);
+        auto form = newWindow();
+        windowtest::BoxAnswerer later(pressDefault);
+        form->offerRecovery();
+        QVERIFY(later.text.contains(shown(gone) + QStringLiteral(" (этой папки больше нет)")));
+        QVERIFY(form->Memo1->isEmpty());
+        QCOMPARE(copies().size(), 1); // kept for later
     }
 };
 

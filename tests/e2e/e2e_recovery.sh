@@ -72,4 +72,39 @@ start_program
 answer_box Return
 sleep 0.3
 [[ "$(save_and_read)" == "term" ]] || fail "the journal at SIGTERM was not kept"
+kill -TERM "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+
+# Two folders: a journal killed unsaved in X is never taken into Y, whose research.txt stays
+# as it was, and X still gets it back.
+mkdir -p "$work/x" "$work/y"
+cd "$work/x"
+printf 'X journal\r\n' >research.txt
+start_program
+click_load
+sleep 0.3
+xdotool key Tab space                        # name field, button: Start
+sleep 0.3
+kill -9 "$program_pid"
+
+cd "$work/y"
+printf 'Y journal\nkept as it is' >research.txt
+cp research.txt "$work/y-before"
+start_program
+answer_box Return                            # the word about the journal waiting in X
+sleep 0.3
+kill -TERM "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+cmp research.txt "$work/y-before" || fail "Y's research.txt changed"
+
+cd "$work/x"
+start_program
+answer_box Return                            # "Восстановить"
+sleep 0.3
+python3 - <(save_and_read) <<'PY' || fail "X's journal did not come back in X"
+import re, sys
+data = open(sys.argv[1], "rb").read()
+if not re.fullmatch(rb"X journal\r\n \xd0\xbd\xd0\xb0\xd1\x87\xd0\xb0\xd0\xbb\xd0\xbe: \d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\r\n", data):
+    sys.exit("got %r" % data)
+PY
 echo "1 passed, 0 failed"

@@ -72,6 +72,7 @@ answer_box() {
 }
 
 click_save() { xdotool mousemove --window "$window" 30 10 click 1; }
+click_load() { xdotool mousemove --window "$window" 125 10 click 1; }
 
 wait_for_file() {
     for _ in $(seq 50); do [[ -s "$1" ]] && return 0; sleep 0.1; done
