@@ -2,80 +2,206 @@
 
 #include "journal/Utf8.h"
 
-#include <QStringDecoder>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <optional>
+#include <memory>
 #include <utility>
+#include <vector>
 
 using journal::LineBreak;
 
 namespace {
 
+// A break's kind, on the break; absent for CR LF, the journal's own.
+constexpr int kBreakKind = QTextFormat::UserProperty + 1;
+// The bytes a U+FFFD character stands for.
+constexpr int kOriginalBytes = QTextFormat::UserProperty + 2;
+
 constexpr char16_t kBlockSeparators[] = {u'\u2029', u'\uFDD0', u'\uFDD1'};
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// What the document holds beyond a block's text. A block keeps the break that comes before
-// it: when the user splits a line, the new second half gets an ordinary CR LF, and when two
-// lines are joined the break between them goes with the second one, as it should.
-class LineData final : public QTextBlockUserData {
-public:
-    explicit LineData(std::shared_ptr<int> counter) : counter_(std::move(counter)) { ++*counter_; }
-    ~LineData() override { --*counter_; }
+bool isBlockSeparator(char16_t c) {
+    return std::find(std::begin(kBlockSeparators), std::end(kBlockSeparators), c) != std::end(kBlockSeparators);
+}
 
-    LineBreak breakBefore = LineBreak::CrLf;
-    // The line's original bytes, valid while the block still shows `shownAs`.
-    std::optional<QByteArray> original;
-    QString shownAs;
+QTextCharFormat breakFormat(LineBreak lineBreak) {
+    QTextCharFormat format;
+    if (lineBreak == LineBreak::Lf || lineBreak == LineBreak::Cr) {
+        format.setProperty(kBreakKind, static_cast<int>(lineBreak));
+    }
+    return format;
+}
 
-private:
-    std::shared_ptr<int> counter_;
+QTextCharFormat originalFormat(const QByteArray& bytes) {
+    QTextCharFormat format;
+    format.setProperty(kOriginalBytes, bytes);
+    return format;
+}
+
+// A character shown as U+FFFD, at an offset into the shown text.
+struct Replacement {
+    qsizetype offset;
+    QByteArray original;
 };
 
-struct Shown {
+// One line's bytes as the document shows them: well-formed UTF-8 as it is; each byte that
+// is not, and each character the document would take for a line break, as U+FFFD.
+struct ShownLine {
     QString text;
-    bool faithful; // the text gives back the bytes it came from
+    std::vector<Replacement> replacements;
 };
 
-bool hasBlockSeparator(QStringView text) {
-    for (char16_t c : kBlockSeparators) {
-        if (text.contains(QChar(c))) {
-            return true;
+ShownLine shownLine(std::string_view bytes) {
+    ShownLine shown;
+    shown.text.resize(static_cast<qsizetype>(bytes.size()));
+    auto* const units = reinterpret_cast<char16_t*>(shown.text.data());
+    std::size_t written = 0;
+    const auto replace = [&](std::string_view original) {
+        shown.replacements.push_back({static_cast<qsizetype>(written),
+                                      QByteArray(original.data(), static_cast<qsizetype>(original.size()))});
+        units[written++] = u'\uFFFD';
+    };
+    while (!bytes.empty()) {
+        const journal::DecodedPrefix valid = journal::decodeUtf8Prefix(bytes, units + written);
+        std::size_t at = 0;
+        for (std::size_t unit = written; unit < written + valid.units;) {
+            const auto lead = static_cast<unsigned char>(bytes[at]);
+            const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            if (isBlockSeparator(units[unit])) {
+                shown.replacements.push_back({static_cast<qsizetype>(unit), QByteArray(bytes.data() + at, 3)});
+                units[unit] = u'\uFFFD';
+            }
+            unit += length == 4 ? 2 : 1;
+            at += length;
+        }
+        written += valid.units;
+        bytes.remove_prefix(valid.bytes);
+        if (!bytes.empty()) {
+            replace(bytes.substr(0, 1));
+            bytes.remove_prefix(1);
         }
     }
-    return false;
+    shown.text.truncate(static_cast<qsizetype>(written));
+    return shown;
 }
 
-// The bytes as the document's text when they are well-formed UTF-8 without block
-// separators, so that the text gives back exactly these bytes.
-std::optional<QString> faithfulText(std::string_view bytes) {
-    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    const auto units = journal::decodeUtf8(bytes, reinterpret_cast<char16_t*>(text.data()));
-    if (!units) {
-        return std::nullopt;
+// The number of UTF-16 units that well-formed UTF-8 decodes to.
+qsizetype utf16Length(std::string_view bytes) {
+    qsizetype units = 0;
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        units += (b & 0xC0) != 0x80;
+        units += b >= 0xF0;
     }
-    text.truncate(static_cast<qsizetype>(*units));
-    if (hasBlockSeparator(text)) {
-        return std::nullopt;
-    }
-    return text;
+    return units;
 }
 
-// The text that shows `bytes` in the document. Invalid sequences become U+FFFD and block
-// separators inside the line become U+FFFD too, so that the block structure stays the
-// line structure. A leading byte-order mark is kept as a character.
-Shown shownText(std::string_view bytes) {
-    if (std::optional<QString> text = faithfulText(bytes)) {
-        return {std::move(*text), true};
+// A journal's text as the document shows it, and where it needs more than the text.
+struct ShownJournal {
+    QString text;
+    std::vector<std::pair<int, LineBreak>> breaks; // document positions of breaks other than CR LF
+    std::vector<Replacement> replacements;         // offsets are document positions
+};
+
+ShownJournal shownJournal(std::string_view bytes) {
+    ShownJournal shown;
+    // The usual journal is well-formed UTF-8 with nothing the document would misread: decode
+    // it whole and let the document split it, which is far quicker than line by line.
+    shown.text.resize(static_cast<qsizetype>(bytes.size()));
+    const std::optional<std::size_t> units =
+        journal::decodeUtf8(bytes, reinterpret_cast<char16_t*>(shown.text.data()));
+    if (units) {
+        shown.text.truncate(static_cast<qsizetype>(*units));
+        const bool separators = std::any_of(shown.text.cbegin(), shown.text.cend(),
+                                            [](QChar c) { return isBlockSeparator(c.unicode()); });
+        if (!separators) {
+            int position = 0;
+            journal::forEachLine(bytes, [&](const journal::Line& line) {
+                position += static_cast<int>(utf16Length(line.text));
+                if (line.lineBreak == LineBreak::Lf || line.lineBreak == LineBreak::Cr) {
+                    shown.breaks.emplace_back(position, line.lineBreak);
+                }
+                ++position;
+            });
+            return shown;
+        }
     }
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    for (char16_t c : kBlockSeparators) {
-        text.replace(QChar(c), QChar::ReplacementCharacter);
+    shown.text.clear();
+    shown.text.reserve(static_cast<qsizetype>(bytes.size()));
+    journal::forEachLine(bytes, [&](const journal::Line& line) {
+        ShownLine shownText = shownLine(line.text);
+        for (Replacement& r : shownText.replacements) {
+            shown.replacements.push_back({shown.text.size() + r.offset, std::move(r.original)});
+        }
+        shown.text += shownText.text;
+        if (line.lineBreak != LineBreak::None) {
+            if (line.lineBreak != LineBreak::CrLf) {
+                shown.breaks.emplace_back(static_cast<int>(shown.text.size()), line.lineBreak);
+            }
+            shown.text += QChar::ParagraphSeparator;
+        }
+    });
+    return shown;
+}
+
+void insertShownLine(QTextCursor& cursor, std::string_view bytes) {
+    const ShownLine shown = shownLine(bytes);
+    qsizetype from = 0;
+    for (const Replacement& r : shown.replacements) {
+        if (r.offset > from) {
+            cursor.insertText(shown.text.mid(from, r.offset - from), QTextCharFormat());
+        }
+        cursor.insertText(QString(QChar::ReplacementCharacter), originalFormat(r.original));
+        from = r.offset + 1;
     }
-    return {std::move(text), false};
+    if (from < shown.text.size()) {
+        cursor.insertText(shown.text.mid(from), QTextCharFormat());
+    }
+}
+
+// What the memo's formats say beyond the text, by format index.
+struct FormatMeaning {
+    LineBreak lineBreak = LineBreak::CrLf;
+    QByteArray original;
+};
+
+std::vector<FormatMeaning> formatMeanings(const QTextDocument& document, bool& any) {
+    const QList<QTextFormat> formats = document.allFormats();
+    std::vector<FormatMeaning> meanings(static_cast<std::size_t>(formats.size()));
+    any = false;
+    for (qsizetype i = 0; i < formats.size(); ++i) {
+        const QTextFormat& format = formats[i];
+        if (format.hasProperty(kBreakKind)) {
+            meanings[static_cast<std::size_t>(i)].lineBreak = static_cast<LineBreak>(format.intProperty(kBreakKind));
+            any = true;
+        }
+        if (format.hasProperty(kOriginalBytes)) {
+            meanings[static_cast<std::size_t>(i)].original = format.property(kOriginalBytes).toByteArray();
+            any = true;
+        }
+    }
+    return meanings;
+}
+
+// The break before `block`: the format of the separator that ends the block before it.
+LineBreak breakBefore(const QTextBlock& block) {
+    const QVariant kind = block.charFormat().property(kBreakKind);
+    return kind.isValid() ? static_cast<LineBreak>(kind.toInt()) : LineBreak::CrLf;
+}
+
+void append(std::string& out, const QByteArray& bytes) { out.append(bytes.constData(), static_cast<std::size_t>(bytes.size())); }
+
+// A key that types its text rather than giving a command. Ctrl with Alt is AltGr on Windows.
+bool isTyping(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    const bool ctrlAlt = (modifiers & Qt::ControlModifier) && (modifiers & Qt::AltModifier);
+    return ctrlAlt || !(modifiers & (Qt::ControlModifier | Qt::MetaModifier));
 }
 
 // Marks the memo's own changes to its document for as long as it lives.
@@ -90,36 +216,6 @@ private:
     bool& flag_;
 };
 
-LineData* dataOf(const QTextBlock& block) { return static_cast<LineData*>(block.userData()); }
-
-LineData& ensureData(QTextBlock block, const std::shared_ptr<int>& counter) {
-    if (!block.userData()) {
-        block.setUserData(new LineData(counter));
-    }
-    return *dataOf(block);
-}
-
-void setBreakBefore(const QTextBlock& block, LineBreak lineBreak, const std::shared_ptr<int>& counter) {
-    if (lineBreak != LineBreak::CrLf || block.userData()) {
-        ensureData(block, counter).breakBefore = lineBreak;
-    }
-}
-
-void appendBlockBytes(const QTextBlock& block, QByteArray& out) {
-    const LineData* data = dataOf(block);
-    if (data && data->original && block.text() == data->shownAs) {
-        out += *data->original;
-    } else {
-        out += block.text().toUtf8();
-    }
-}
-
-QByteArray blockBytes(const QTextBlock& block) {
-    QByteArray bytes;
-    appendBlockBytes(block, bytes);
-    return bytes;
-}
-
 } // namespace
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
@@ -129,9 +225,11 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(document(), &QTextDocument::contentsChange, this, &TMemo::forgetBytes);
+    // A new edit ends the chance to redo a replacement that was undone.
+    connect(document(), &QTextDocument::undoCommandAdded, this, [this] { undoneReplacement_.reset(); });
 }
 
-void TMemo::forgetBytes(int, int, int) {
+void TMemo::forgetBytes() {
     if (!changingItself_) {
         bytes_.reset();
     }
@@ -152,39 +250,26 @@ void TMemo::appendAtEnd(std::string_view bytes) {
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
     std::string_view rest = bytes;
-    const LineData* last = dataOf(cursor.block());
-    if (!rest.empty() && rest.front() == '\n' && endsWithLineBreak() && last && last->breakBefore == LineBreak::Cr) {
+    if (!rest.empty() && rest.front() == '\n' && endsWithLineBreak() && breakBefore(cursor.block()) == LineBreak::Cr) {
         // A bare CR at the end and an LF from the new bytes make one CR LF, as in the file.
-        setBreakBefore(cursor.block(), LineBreak::CrLf, annotatedBlocks_);
+        QTextCursor separator(document());
+        separator.setPosition(cursor.block().position() - 1);
+        separator.setPosition(cursor.block().position(), QTextCursor::KeepAnchor);
+        separator.setCharFormat(breakFormat(LineBreak::CrLf));
         rest.remove_prefix(1);
     }
     const std::vector<journal::Line> lines = journal::splitLines(rest);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const journal::Line& line = lines[i];
         if (i > 0) {
-            cursor.insertBlock();
-            setBreakBefore(cursor.block(), lines[i - 1].lineBreak, annotatedBlocks_);
+            cursor.insertBlock(QTextBlockFormat(), breakFormat(lines[i - 1].lineBreak));
         }
-        if (line.text.empty()) {
-            continue;
-        }
-        QTextBlock block = cursor.block();
-        const Shown added = shownText(line.text);
-        const LineData* before = dataOf(block);
-        if (added.faithful && !(before && before->original)) {
-            cursor.insertText(added.text);
-        } else {
-            // The block now stands for its old bytes and the new ones together.
-            QByteArray joined = blockBytes(block);
-            joined.append(line.text.data(), static_cast<qsizetype>(line.text.size()));
-            cursor.insertText(added.text);
-            LineData& data = ensureData(block, annotatedBlocks_);
-            data.original = std::move(joined);
-            data.shownAs = block.text();
-        }
+        insertShownLine(cursor, lines[i].text);
     }
     cursor.endEditBlock();
     if (known) {
+        if (known->empty() && byteOrderMark_ && !bytes.empty()) {
+            known->append(kByteOrderMark);
+        }
         known->append(bytes);
         bytes_ = std::move(known);
     }
@@ -201,17 +286,20 @@ std::string TMemo::text() const {
 
 std::string TMemo::serialize() const {
     const QTextDocument* doc = document();
-    QByteArray bytes;
-    if (*annotatedBlocks_ == 0) {
+    std::string out;
+    if (byteOrderMark_ && !doc->isEmpty()) {
+        out.append(kByteOrderMark);
+    }
+    bool annotated = false;
+    const std::vector<FormatMeaning> meanings = formatMeanings(*doc, annotated);
+    if (!annotated) {
         // Every block is plain text followed by CR LF, and the document already joins its
-        // blocks with one separator character.
-        // The separator U+2029 encodes as E2 80 A9; no block text holds one, so each of them
-        // is a line break. Turning the three bytes into CR LF shrinks the text in place.
-        bytes = doc->toRawText().toUtf8();
+        // blocks with one separator character. No block text holds U+2029 (E2 80 A9), so
+        // each of them is a line break.
+        const QByteArray bytes = doc->toRawText().toUtf8();
         constexpr std::string_view kSeparator = "\xE2\x80\xA9";
         const std::string_view encoded(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-        std::string out;
-        out.reserve(encoded.size());
+        out.reserve(out.size() + encoded.size());
         std::size_t from = 0;
         for (std::size_t at; (at = encoded.find(kSeparator, from)) != std::string_view::npos; from = at + kSeparator.size()) {
             out.append(encoded.substr(from, at - from));
@@ -219,65 +307,163 @@ std::string TMemo::serialize() const {
         }
         out.append(encoded.substr(from));
         return out;
-    } else {
-        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-            if (block != doc->begin()) {
-                const LineData* data = dataOf(block);
-                LineBreak lineBreak = data ? data->breakBefore : LineBreak::CrLf;
-                // An edit that empties the line between a bare CR and a bare LF would bring
-                // them together as one CR LF, and a line would vanish on the next load.
-                if (lineBreak == LineBreak::Lf && bytes.endsWith('\r')) {
-                    lineBreak = LineBreak::CrLf;
-                }
-                const std::string_view breakBytes = journal::lineBreakBytes(lineBreak);
-                bytes.append(breakBytes.data(), static_cast<qsizetype>(breakBytes.size()));
+    }
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (block != doc->begin()) {
+            LineBreak lineBreak = meanings[static_cast<std::size_t>(block.charFormatIndex())].lineBreak;
+            // An edit that empties the line between a bare CR and a bare LF would bring
+            // them together as one CR LF, and a line would vanish on the next load.
+            if (lineBreak == LineBreak::Lf && !out.empty() && out.back() == '\r') {
+                lineBreak = LineBreak::CrLf;
             }
-            appendBlockBytes(block, bytes);
+            out.append(journal::lineBreakBytes(lineBreak));
+        }
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QString text = fragment.text();
+            const QByteArray& original = meanings[static_cast<std::size_t>(fragment.charFormatIndex())].original;
+            if (original.isEmpty()) {
+                append(out, text.toUtf8());
+                continue;
+            }
+            // Only the U+FFFD characters stand for the original bytes; a character typed
+            // beside them may have taken their format.
+            qsizetype from = 0;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (text[i] == QChar::ReplacementCharacter) {
+                    append(out, text.mid(from, i - from).toUtf8());
+                    append(out, original);
+                    from = i + 1;
+                }
+            }
+            append(out, text.mid(from).toUtf8());
         }
     }
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+    return out;
 }
 
-void TMemo::replaceText(std::string bytes) {
-    // The usual journal is well-formed UTF-8 with nothing the document would misread: decode
-    // it whole and let the document split it, which is far quicker than line by line.
-    std::optional<QString> text = faithfulText(bytes);
-    std::vector<std::pair<int, QByteArray>> originals;
-    if (!text) {
-        text.emplace();
-        text->reserve(static_cast<qsizetype>(bytes.size()));
-        int number = 0;
-        journal::forEachLine(bytes, [&](const journal::Line& line) {
-            const Shown shown = shownText(line.text);
-            if (!shown.faithful) {
-                originals.emplace_back(number, QByteArray(line.text.data(), static_cast<qsizetype>(line.text.size())));
-            }
-            *text += shown.text;
-            if (line.lineBreak != LineBreak::None) {
-                *text += QChar::ParagraphSeparator;
-            }
-            ++number;
-        });
-    }
+void TMemo::showBytes(const std::string& bytes) {
+    // A file that is nothing but the mark keeps it as text, so that it comes back.
+    byteOrderMark_ = bytes.size() > kByteOrderMark.size() && std::string_view(bytes).starts_with(kByteOrderMark);
+    const std::string_view body = std::string_view(bytes).substr(byteOrderMark_ ? kByteOrderMark.size() : 0);
+    const ShownJournal shown = shownJournal(body);
 
     QTextDocument* doc = document();
     bytes_.reset();
     {
         const ChangingItself guard(changingItself_);
-        setPlainText(*text);
-    }
-    int number = 0;
-    journal::forEachLine(bytes, [&](const journal::Line& line) {
-        ++number;
-        if (line.lineBreak != LineBreak::CrLf && line.lineBreak != LineBreak::None) {
-            setBreakBefore(doc->findBlockByNumber(number), line.lineBreak, annotatedBlocks_);
+        setPlainText(shown.text);
+        if (!shown.breaks.empty() || !shown.replacements.empty()) {
+            // Part of the text itself, not an edit anyone could undo.
+            doc->setUndoRedoEnabled(false);
+            QTextCursor cursor(doc);
+            cursor.beginEditBlock();
+            const auto mark = [&cursor](int position, const QTextCharFormat& format) {
+                cursor.setPosition(position);
+                cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+                cursor.setCharFormat(format);
+            };
+            for (const auto& [position, lineBreak] : shown.breaks) {
+                mark(position, breakFormat(lineBreak));
+            }
+            for (const Replacement& r : shown.replacements) {
+                mark(static_cast<int>(r.offset), originalFormat(r.original));
+            }
+            cursor.endEditBlock();
+            doc->setUndoRedoEnabled(true);
         }
-    });
-    for (auto& [blockNumber, original] : originals) {
-        const QTextBlock block = doc->findBlockByNumber(blockNumber);
-        LineData& data = ensureData(block, annotatedBlocks_);
-        data.original = std::move(original);
-        data.shownAs = block.text();
     }
-    bytes_ = std::move(bytes);
+    bytes_ = bytes;
+}
+
+void TMemo::replaceText(std::string bytes) {
+    emit aboutToReplace();
+    Journal before{text(), document()->isModified()};
+    showBytes(bytes);
+    beforeReplacement_ = std::move(before);
+    undoneReplacement_.reset();
+}
+
+void TMemo::swapReplaced(std::optional<Journal>& from, std::optional<Journal>& to) {
+    Journal current{text(), document()->isModified()};
+    const Journal target = std::move(*from);
+    from.reset();
+    showBytes(target.bytes);
+    // Neither journal is what was last loaded or saved: a replacement is only made when the
+    // two differ, and whichever of them was loaded is not the one shown now.
+    document()->setModified(true);
+    to = std::move(current);
+}
+
+bool TMemo::canUndo() const { return document()->isUndoAvailable() || beforeReplacement_.has_value(); }
+
+bool TMemo::canRedo() const { return document()->isRedoAvailable() || undoneReplacement_.has_value(); }
+
+void TMemo::undoEdit() {
+    if (document()->isUndoAvailable()) {
+        undo();
+    } else if (beforeReplacement_) {
+        swapReplaced(beforeReplacement_, undoneReplacement_);
+    }
+}
+
+void TMemo::redoEdit() {
+    if (document()->isRedoAvailable()) {
+        redo();
+    } else if (undoneReplacement_) {
+        swapReplaced(undoneReplacement_, beforeReplacement_);
+    }
+}
+
+void TMemo::typeText(const QString& text) {
+    // A clean format: typed text must not take a break's kind or a character's original bytes
+    // from its neighbours.
+    QTextCursor cursor = textCursor();
+    cursor.insertText(text, QTextCharFormat());
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event) {
+    const bool ctrlY = event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier;
+    if (event->matches(QKeySequence::Undo)) {
+        undoEdit();
+    } else if (event->matches(QKeySequence::Redo) || ctrlY) {
+        redoEdit();
+    } else if (isReadOnly()) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    } else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
+               event->matches(QKeySequence::InsertLineSeparator)) {
+        typeText(QStringLiteral("\n"));
+    } else if (const QString typed = event->text(); !typed.isEmpty() && typed.front().isPrint() && isTyping(*event)) {
+        typeText(typed);
+    } else {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void TMemo::insertFromMimeData(const QMimeData* source) {
+    if (source->hasText()) {
+        typeText(source->text());
+    }
+}
+
+void TMemo::contextMenuEvent(QContextMenuEvent* event) {
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    // Undo and redo reach replacements too, which the document's own history does not hold.
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == QLatin1String("edit-undo")) {
+            action->disconnect();
+            action->setEnabled(canUndo());
+            connect(action, &QAction::triggered, this, &TMemo::undoEdit);
+        } else if (action->objectName() == QLatin1String("edit-redo")) {
+            action->disconnect();
+            action->setEnabled(canRedo());
+            connect(action, &QAction::triggered, this, &TMemo::redoEdit);
+        }
+    }
+    menu->exec(event->globalPos());
 }

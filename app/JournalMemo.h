@@ -2,16 +2,20 @@
 
 #include <QPlainTextEdit>
 
-#include <memory>
 #include <optional>
+#include <string>
 
 #include "journal/Journal.h"
 
-// The journal's memo, and the journal's only store. Its document shows the text; a few
-// blocks carry what the document alone would lose, so that the bytes come back exactly as
-// they were loaded: a line break other than CR LF, and the original bytes of a line that
-// cannot be shown as it is (invalid UTF-8, or characters the document would take for a
-// line break) for as long as that line is not edited.
+class QMimeData;
+
+// The journal's memo, and the journal's only store. Its document shows the text; what the
+// document alone would lose rides on the characters themselves, as properties of their
+// formats, so that every edit, undo and redo carries it along exactly as it carries the
+// text: a line break's kind (CR LF, LF or CR) on the break, and the original bytes of a
+// character shown as U+FFFD (invalid UTF-8, or a character the document would take for a
+// line break) on that character. A byte-order mark at the start of a loaded file belongs
+// to the file and is kept outside the document.
 class TMemo : public QPlainTextEdit, public journal::JournalStore {
     Q_OBJECT
 
@@ -23,14 +27,41 @@ public:
     // Appends bytes at the end, then puts the caret there and shows it.
     void appendAtEnd(std::string_view bytes) override;
     std::string text() const override;
-    // Replaces the whole text; the undo history starts afresh.
+    // Replaces the whole text. The document's own undo history starts afresh, but one more
+    // undo at its bottom brings back the journal as it was before, and a redo after that
+    // the replacement again.
     void replaceText(std::string bytes) override;
 
-    // The bytes as the document and its blocks give them, without the cache below.
+    // The bytes as the document gives them, without the cache below.
     std::string serialize() const;
 
+    // What typing, pasting and dropping do: puts `text` at the caret in place of the
+    // selection. Every line break in it becomes a CR LF in the journal.
+    void typeText(const QString& text);
+
+    bool canUndo() const;
+    bool canRedo() const;
+    void undoEdit();
+    void redoEdit();
+
+signals:
+    // Just before replaceText changes anything.
+    void aboutToReplace();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
-    void forgetBytes(int position, int removed, int added);
+    struct Journal {
+        std::string bytes;
+        bool modified;
+    };
+
+    void forgetBytes();
+    void showBytes(const std::string& bytes);
+    void swapReplaced(std::optional<Journal>& from, std::optional<Journal>& to);
 
     // The journal's bytes while they are known without walking the whole document: after a
     // load or a save, and extended by the journal's own appends. Any other change to the
@@ -38,8 +69,10 @@ private:
     // gathering the text back from the document.
     mutable std::optional<std::string> bytes_;
     bool changingItself_ = false;
+    bool byteOrderMark_ = false;
 
-    // Blocks that carry extra data; while there are none, the document's own text is the
-    // journal and saving takes the quick way.
-    std::shared_ptr<int> annotatedBlocks_ = std::make_shared<int>(0);
+    // The journal a replacement took away, for an undo at the bottom of the document's own
+    // history; and the one that undo took away, for a redo.
+    std::optional<Journal> beforeReplacement_;
+    std::optional<Journal> undoneReplacement_;
 };

@@ -6,9 +6,19 @@
 namespace journal {
 
 std::optional<std::size_t> decodeUtf8(std::string_view bytes, char16_t* out) {
+    const DecodedPrefix decoded = decodeUtf8Prefix(bytes, out);
+    if (decoded.bytes != bytes.size()) {
+        return std::nullopt;
+    }
+    return decoded.units;
+}
+
+DecodedPrefix decodeUtf8Prefix(std::string_view bytes, char16_t* out) {
+    const auto* const start = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = p + bytes.size();
     char16_t* o = out;
+    const auto stopped = [&] { return DecodedPrefix{static_cast<std::size_t>(p - start), static_cast<std::size_t>(o - out)}; };
     const auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
 
     while (p != end) {
@@ -30,10 +40,10 @@ std::optional<std::size_t> decodeUtf8(std::string_view bytes, char16_t* out) {
             *o++ = static_cast<char16_t>(c);
             ++p;
         } else if (c < 0xC2) {
-            return std::nullopt; // a stray continuation byte, or an overlong two-byte form
+            return stopped(); // a stray continuation byte, or an overlong two-byte form
         } else if (c < 0xE0) {
             if (end - p < 2 || !continuation(p[1])) {
-                return std::nullopt;
+                return stopped();
             }
             *o++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
             p += 2;
@@ -41,7 +51,7 @@ std::optional<std::size_t> decodeUtf8(std::string_view bytes, char16_t* out) {
             if (end - p < 3 || !continuation(p[1]) || !continuation(p[2]) ||
                 (c == 0xE0 && p[1] < 0xA0) ||  // overlong
                 (c == 0xED && p[1] >= 0xA0)) { // a surrogate
-                return std::nullopt;
+                return stopped();
             }
             *o++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
             p += 3;
@@ -49,7 +59,7 @@ std::optional<std::size_t> decodeUtf8(std::string_view bytes, char16_t* out) {
             if (end - p < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3]) ||
                 (c == 0xF0 && p[1] < 0x90) ||  // overlong
                 (c == 0xF4 && p[1] >= 0x90)) { // past U+10FFFF
-                return std::nullopt;
+                return stopped();
             }
             const std::uint32_t cp = (((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) |
                                       (p[3] & 0x3F)) - 0x10000;
@@ -57,10 +67,10 @@ std::optional<std::size_t> decodeUtf8(std::string_view bytes, char16_t* out) {
             *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
             p += 4;
         } else {
-            return std::nullopt;
+            return stopped();
         }
     }
-    return static_cast<std::size_t>(o - out);
+    return stopped();
 }
 
 } // namespace journal

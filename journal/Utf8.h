@@ -12,4 +12,12 @@ namespace journal {
 // included), so that every text it accepts encodes back to exactly the same bytes.
 std::optional<std::size_t> decodeUtf8(std::string_view bytes, char16_t* out);
 
+struct DecodedPrefix {
+    std::size_t bytes; // consumed: the longest well-formed start
+    std::size_t units; // written
+};
+
+// Decodes the longest well-formed start of `bytes`, with the same room and rules as above.
+DecodedPrefix decodeUtf8Prefix(std::string_view bytes, char16_t* out);
+
 } // namespace journal

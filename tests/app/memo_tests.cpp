@@ -113,14 +113,14 @@ private slots:
         QTest::newRow("type in a LF line") << mixed << 0 << 3 << "!" << QByteArray("one!\ntwo\rthree\r\nbad\xff\nlast");
         QTest::newRow("type in a CR line") << mixed << 1 << 0 << "2" << QByteArray("one\n2two\rthree\r\nbad\xff\nlast");
         QTest::newRow("edit the invalid line") << mixed << 3 << 3 << "?"
-                                               << QByteArray("one\ntwo\rthree\r\nbad?\xef\xbf\xbd\nlast");
+                                               << QByteArray("one\ntwo\rthree\r\nbad?\xff\nlast");
         QTest::newRow("Enter at the end") << mixed << 4 << 4 << "\nnew"
                                           << QByteArray("one\ntwo\rthree\r\nbad\xff\nlast\r\nnew");
         QTest::newRow("Enter inside a line") << QByteArray("ab\ncd") << 1 << 1 << "\n"
                                              << QByteArray("ab\nc\r\nd");
         QTest::newRow("join two lines") << QByteArray("ab\ncd\r\nef") << 1 << 0 << "\b"
                                         << QByteArray("abcd\r\nef");
-        QTest::newRow("type after a byte-order mark") << QByteArray("\xef\xbb\xbf" "a\r\nb") << 0 << 2 << "c"
+        QTest::newRow("type after a byte-order mark") << QByteArray("\xef\xbb\xbf" "a\r\nb") << 0 << 1 << "c"
                                                       << QByteArray("\xef\xbb\xbf" "ac\r\nb");
         QTest::newRow("empty the line between a bare CR and a bare LF")
             << QByteArray("a\ry\nb") << 1 << 1 << "\b" << QByteArray("a\r\r\nb");
@@ -147,6 +147,87 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(memo.serialize()), after);
         // Every line the user sees is a line in the file.
         QCOMPARE(static_cast<int>(journal::splitLines(memo.text()).size()), memo.document()->blockCount());
+    }
+
+    // Real keys on a loaded journal: every byte the keys did not touch stays, and undo gives
+    // back exactly what was there.
+    void keysChangeOnlyWhatTheyTouch_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("keys"); // key sequences; ":text" types the text
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray mixed("\xef\xbb\xbfone\rtwo\nbad \xff\xfe\r\nlast");
+        QTest::newRow("join two LF lines, undo") << QByteArray("line one\nline two\nline three\n")
+                                                 << "Ctrl+Home End Del Ctrl+Z" << QByteArray("line one\nline two\nline three\n");
+        QTest::newRow("delete an invalid line's text, undo")
+            << QByteArray("ok\r\nbad\xff\r\nok2\r\n") << "Ctrl+Home Down Shift+End Del Ctrl+Z"
+            << QByteArray("ok\r\nbad\xff\r\nok2\r\n");
+        QTest::newRow("select all, type, undo") << mixed << "Ctrl+A :x Ctrl+Z" << mixed;
+        QTest::newRow("select all, type, undo, redo") << mixed << "Ctrl+A :x Ctrl+Z Ctrl+Y"
+                                                      << QByteArray("\xef\xbb\xbfx");
+        QTest::newRow("remove a LF line whole") << QByteArray("keep1\r\nunix line\nkeep2\r\n")
+                                                << "Ctrl+Home Down Shift+Down Del" << QByteArray("keep1\r\nkeep2\r\n");
+        const QByteArray lines("alpha\r\nbeta\nga\xffmma\rdelta\nrest\r\n");
+        QTest::newRow("cut three lines") << lines << "Ctrl+Home Down Shift+Down Shift+Down Shift+Down Ctrl+X"
+                                         << QByteArray("alpha\r\nrest\r\n");
+        QTest::newRow("pasted lines end in CR LF")
+            << lines << "Ctrl+Home Down Shift+Down Shift+Down Shift+Down Ctrl+X Ctrl+End Ctrl+V"
+            << QByteArray("alpha\r\nrest\r\nbeta\r\nga\xef\xbf\xbdmma\r\ndelta\r\n");
+        QTest::newRow("cut, paste, undo both") << lines
+                                               << "Ctrl+Home Down Shift+Down Shift+Down Ctrl+X Ctrl+End Ctrl+V Ctrl+Z Ctrl+Z"
+                                               << lines;
+        QTest::newRow("Enter types CR LF, Shift+Enter too") << QByteArray("a\nb") << "End Return Shift+Return :c"
+                                                           << QByteArray("a\r\n\r\nc\nb");
+        QTest::newRow("Backspace on an empty line takes the break before it")
+            << QByteArray("a\r\n\nb") << "Ctrl+Home Down Backspace" << QByteArray("a\nb");
+        QTest::newRow("Delete on an empty line takes the break after it")
+            << QByteArray("a\r\n\nb") << "Ctrl+Home Down Del" << QByteArray("a\r\nb");
+        const QByteArray marked("\xef\xbb\xbftext\r\n");
+        QTest::newRow("Delete at the start keeps the mark") << marked << "Ctrl+Home Del" << QByteArray("\xef\xbb\xbf" "ext\r\n");
+        QTest::newRow("typing over everything keeps the mark") << marked << "Ctrl+A :n" << QByteArray("\xef\xbb\xbfn");
+        QTest::newRow("an emptied journal is empty") << marked << "Ctrl+A Del" << QByteArray();
+    }
+
+    void keysChangeOnlyWhatTheyTouch() {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, keys);
+        QFETCH(QByteArray, after);
+        TMemo memo;
+        memo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&memo));
+        memo.replaceText(before.toStdString());
+        memo.document()->setModified(false);
+        for (const QString& key : keys.split(u' ')) {
+            if (key.startsWith(u':')) {
+                QTest::keyClicks(&memo, key.mid(1));
+            } else {
+                QTest::keySequence(&memo, QKeySequence(key));
+            }
+        }
+        QCOMPARE(QByteArray::fromStdString(memo.text()), after);
+        QCOMPARE(QByteArray::fromStdString(memo.serialize()), after);
+        // Unchanged is what equals the journal as loaded: undo back there counts as unchanged.
+        QCOMPARE(memo.document()->isModified(), after != before);
+    }
+
+    // A replacement, as a load makes it, is one undo step away from the journal before it.
+    void replacementCanBeUndoneAndRedone() {
+        TMemo memo;
+        memo.show();
+        memo.replaceText("unsaved \xff\n");
+        QTest::keyClicks(&memo, "x");
+        memo.replaceText("loaded\r\n");
+        memo.document()->setModified(false);
+        QVERIFY(memo.canUndo());
+        QTest::keySequence(&memo, QKeySequence::Undo);
+        QCOMPARE(memo.text(), std::string("xunsaved \xff\n"));
+        QVERIFY(memo.document()->isModified());
+        QTest::keySequence(&memo, QKeySequence(QStringLiteral("Ctrl+Y")));
+        QCOMPARE(memo.text(), std::string("loaded\r\n"));
+        // After a new edit there is nothing to redo, but the journal before the load remains.
+        QTest::keySequence(&memo, QKeySequence::Undo);
+        QTest::keyClicks(&memo, "y");
+        QVERIFY(!memo.canRedo());
+        QCOMPARE(memo.text(), std::string("yxunsaved \xff\n"));
     }
 
     void knownBytesFollowEveryKindOfChange() {
