@@ -342,9 +342,8 @@ std::string TMemo::serialize() const {
     return out;
 }
 
-void TMemo::showBytes(const std::string& bytes) {
-    // A file that is nothing but the mark keeps it as text, so that it comes back.
-    byteOrderMark_ = bytes.size() > kByteOrderMark.size() && std::string_view(bytes).starts_with(kByteOrderMark);
+void TMemo::showBytes(const std::string& bytes, bool byteOrderMark) {
+    byteOrderMark_ = byteOrderMark;
     const std::string_view body = std::string_view(bytes).substr(byteOrderMark_ ? kByteOrderMark.size() : 0);
     const ShownJournal shown = shownJournal(body);
 
@@ -352,6 +351,10 @@ void TMemo::showBytes(const std::string& bytes) {
     bytes_.reset();
     {
         const ChangingItself guard(changingItself_);
+        // The widget gives the whole new text the caret's format, which may be a break's
+        // kind or a character's original bytes: give it none.
+        setTextCursor(QTextCursor(doc));
+        setCurrentCharFormat(QTextCharFormat());
         setPlainText(shown.text);
         if (!shown.breaks.empty() || !shown.replacements.empty()) {
             // Part of the text itself, not an edit anyone could undo.
@@ -378,17 +381,18 @@ void TMemo::showBytes(const std::string& bytes) {
 
 void TMemo::replaceText(std::string bytes) {
     emit aboutToReplace();
-    Journal before{text(), document()->isModified()};
-    showBytes(bytes);
+    Journal before{text(), byteOrderMark_, document()->isModified()};
+    // A file that is nothing but the mark keeps it as text, so that it comes back.
+    showBytes(bytes, bytes.size() > kByteOrderMark.size() && std::string_view(bytes).starts_with(kByteOrderMark));
     beforeReplacement_ = std::move(before);
     undoneReplacement_.reset();
 }
 
 void TMemo::swapReplaced(std::optional<Journal>& from, std::optional<Journal>& to) {
-    Journal current{text(), document()->isModified()};
+    Journal current{text(), byteOrderMark_, document()->isModified()};
     const Journal target = std::move(*from);
     from.reset();
-    showBytes(target.bytes);
+    showBytes(target.bytes, target.byteOrderMark);
     // Neither journal is what was last loaded or saved: a replacement is only made when the
     // two differ, and whichever of them was loaded is not the one shown now.
     document()->setModified(true);
@@ -418,10 +422,12 @@ void TMemo::redoEdit() {
 void TMemo::typeText(const QString& text) {
     // A clean format: typed text must not take a break's kind or a character's original bytes
     // from its neighbours.
+    // The widget's own caret stood where the text goes, so it ends up after it. Setting it
+    // anew, or scrolling to it now, would reach for a layout that a drop's open edit block
+    // has not made yet.
     QTextCursor cursor = textCursor();
     cursor.insertText(text, QTextCharFormat());
-    setTextCursor(cursor);
-    ensureCursorVisible();
+    QMetaObject::invokeMethod(this, &TMemo::ensureCursorVisible, Qt::QueuedConnection);
 }
 
 void TMemo::keyPressEvent(QKeyEvent* event) {

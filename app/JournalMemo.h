@@ -56,11 +56,12 @@ protected:
 private:
     struct Journal {
         std::string bytes;
+        bool byteOrderMark; // the first three bytes are the file's mark, not a character
         bool modified;
     };
 
     void forgetBytes();
-    void showBytes(const std::string& bytes);
+    void showBytes(const std::string& bytes, bool byteOrderMark);
     void swapReplaced(std::optional<Journal>& from, std::optional<Journal>& to);
 
     // The journal's bytes while they are known without walking the whole document: after a

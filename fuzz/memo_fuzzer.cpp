@@ -1,32 +1,36 @@
-// Any bytes loaded into the memo must come back exactly, the journal's append rule must act on
-// the memo as it does on plain bytes, and edits must change only the lines they touch while the
-// memo's cached bytes keep up with its document.
+// Any bytes loaded into the memo, then any script of edits: after every step the memo's bytes
+// must equal those of a plain model of the same edits, in which every character and every line
+// break owns its bytes and an edit changes only the bytes of what it typed, deleted or pasted;
+// undo and redo bring back each earlier state exactly, down to the bytes that were loaded.
 //
-// Input layout, read by FuzzedDataProvider: the last byte is the appended line's length, the
-// byte before it the number of edits, and before that four bytes per edit. The line's bytes
-// open the input and the journal is everything between the line and the edits.
+// Input layout, read by FuzzedDataProvider: the last byte is the number of steps, and before
+// it four bytes per step; then a byte giving the appended line's length. The line's bytes
+// open the input and the journal is everything between the line and the steps.
 
 #include "JournalMemo.h"
 #include "journal/Journal.h"
+#include "journal/Utf8.h"
 
 #include <QApplication>
-#include <QTextBlock>
+#include <QClipboard>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 void dump(const char* label, std::string_view bytes) {
     std::fprintf(stderr, "%s (%zu bytes):", label, bytes.size());
@@ -37,155 +41,329 @@ void dump(const char* label, std::string_view bytes) {
     std::fprintf(stderr, "%s\n", shown < bytes.size() ? " ..." : "");
 }
 
-[[noreturn]] void fail(const char* what, std::string_view expected, std::string_view actual) {
-    std::fprintf(stderr, "memo_fuzzer: %s\n", what);
+[[noreturn]] void fail(const std::string& what, std::string_view expected, std::string_view actual) {
+    std::fprintf(stderr, "memo_fuzzer: %s\n", what.c_str());
     dump("expected", expected);
     dump("actual", actual);
     std::abort();
 }
 
-void expectEqual(const char* what, std::string_view expected, std::string_view actual) {
-    if (expected != actual) {
-        fail(what, expected, actual);
-    }
-}
-
-// The cached bytes must match what the document gives, and each block must be exactly one
-// line: a break hidden inside a block, or a block boundary missing from the bytes, would show
-// the user a different journal from the one that gets saved.
-void expectConsistent(const TMemo& memo, const char* when) {
-    const std::string serialized = memo.serialize();
-    if (memo.text() != serialized) {
-        std::fprintf(stderr, "when: %s\n", when);
-        fail("text() differs from serialize()", serialized, memo.text());
-    }
-    const std::size_t lines = journal::splitLines(serialized).size();
-    const auto blocks = static_cast<std::size_t>(memo.document()->blockCount());
-    if (lines != blocks) {
-        std::fprintf(stderr, "memo_fuzzer: %s: %zu blocks for %zu lines\n", when, blocks, lines);
-        dump("bytes", serialized);
-        std::abort();
-    }
-}
-
-void expectSameStore(const TMemo& memo, const journal::InMemoryJournal& plain, const char* when) {
-    if (memo.isEmpty() != plain.isEmpty() || memo.endsWithLineBreak() != plain.endsWithLineBreak()) {
-        std::fprintf(stderr, "memo_fuzzer: %s: isEmpty %d/%d, endsWithLineBreak %d/%d\n", when,
-                     memo.isEmpty(), plain.isEmpty(), memo.endsWithLineBreak(), plain.endsWithLineBreak());
-        dump("bytes", plain.text());
-        std::abort();
-    }
-    expectEqual(when, plain.text(), memo.serialize());
-    expectConsistent(memo, when);
-}
-
-struct Edit {
-    std::uint8_t kind;
-    std::uint16_t position;
-    std::uint8_t argument;
+// One position of the document: a UTF-16 unit or a line break, with the bytes it stands for.
+// The second half of a surrogate pair stands for no bytes; the first holds all four.
+struct Unit {
+    bool lineBreak;
+    std::string bytes;
 };
 
-// What a user can type or paste: plain and non-ASCII letters, characters outside the BMP, and
-// everything the document takes for a line break.
+std::string utf8(QStringView text) {
+    const QByteArray bytes = text.toUtf8();
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+// The journal as plain bytes with their places in the document.
+struct Model : journal::JournalStore {
+    bool byteOrderMark = false;
+    std::vector<Unit> units;
+
+    // Loaded bytes: each well-formed character as it is (one the document would take for a
+    // break, too, as one character), each other byte on its own, each break as it was.
+    static Model loaded(std::string_view bytes) {
+        Model model;
+        model.byteOrderMark = bytes.size() > kByteOrderMark.size() && bytes.starts_with(kByteOrderMark);
+        if (model.byteOrderMark) {
+            bytes.remove_prefix(kByteOrderMark.size());
+        }
+        model.appendBytes(bytes);
+        return model;
+    }
+
+    void appendBytes(std::string_view bytes) {
+        journal::forEachLine(bytes, [this](const journal::Line& line) {
+            std::string_view rest = line.text;
+            while (!rest.empty()) {
+                const std::size_t length = characterLength(rest);
+                if (length == 0) {
+                    units.push_back({false, std::string(rest.substr(0, 1))});
+                    rest.remove_prefix(1);
+                    continue;
+                }
+                units.push_back({false, std::string(rest.substr(0, length))});
+                if (length == 4) {
+                    units.push_back({false, std::string()});
+                }
+                rest.remove_prefix(length);
+            }
+            if (line.lineBreak != journal::LineBreak::None) {
+                units.push_back({true, std::string(journal::lineBreakBytes(line.lineBreak))});
+            }
+        });
+    }
+
+    // The length of the well-formed character `bytes` starts with, or 0.
+    static std::size_t characterLength(std::string_view bytes) {
+        const auto lead = static_cast<unsigned char>(bytes.front());
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char16_t scratch[4];
+        return length <= bytes.size() && journal::decodeUtf8(bytes.substr(0, length), scratch) ? length : 0;
+    }
+
+    // Typed or pasted text: its characters as UTF-8, every break a CR LF.
+    static std::vector<Unit> typed(const QString& text) {
+        std::vector<Unit> out;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c == u'\r' || c == u'\n' || c == u'\u2029' || c == u'\uFDD0' || c == u'\uFDD1') {
+                if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+                    ++i;
+                }
+                out.push_back({true, "\r\n"});
+            } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                out.push_back({false, utf8(QStringView(text).mid(i, 2))});
+                out.push_back({false, std::string()});
+                ++i;
+            } else {
+                out.push_back({false, utf8(QStringView(text).mid(i, 1))});
+            }
+        }
+        return out;
+    }
+
+    std::size_t lines() const {
+        return 1 + static_cast<std::size_t>(std::count_if(units.begin(), units.end(), [](const Unit& u) { return u.lineBreak; }));
+    }
+
+    std::string bytes() const {
+        std::string out;
+        if (byteOrderMark && !units.empty()) {
+            out += kByteOrderMark;
+        }
+        for (const Unit& unit : units) {
+            // A bare LF straight after a bare CR is written CR LF, or the two would read back
+            // as one break and a line would vanish.
+            if (unit.lineBreak && unit.bytes == "\n" && !out.empty() && out.back() == '\r') {
+                out += "\r\n";
+            } else {
+                out += unit.bytes;
+            }
+        }
+        return out;
+    }
+
+    // The journal's append rule acts on the model as on the memo.
+    bool isEmpty() const override { return units.empty(); }
+    bool endsWithLineBreak() const override { return !units.empty() && units.back().lineBreak; }
+    void appendAtEnd(std::string_view bytes) override {
+        if (!bytes.empty() && bytes.front() == '\n' && endsWithLineBreak() && units.back().bytes == "\r") {
+            units.back().bytes = "\r\n";
+            bytes.remove_prefix(1);
+        }
+        appendBytes(bytes);
+    }
+    std::string text() const override { return bytes(); }
+    void replaceText(std::string) override { std::abort(); }
+};
+
+// The memo's history as the memo keeps it: the document's own undo steps, and beside them one
+// replacement that can be undone at the bottom, or redone once undone.
+struct History {
+    Model current;
+    std::vector<Model> past, future;
+    std::optional<Model> beforeReplacement, undoneReplacement;
+
+    void edited(Model next) {
+        past.push_back(std::move(current));
+        future.clear();
+        undoneReplacement.reset();
+        current = std::move(next);
+    }
+    void replaced(Model next) {
+        beforeReplacement = std::move(current);
+        undoneReplacement.reset();
+        past.clear();
+        future.clear();
+        current = std::move(next);
+    }
+    bool undo() {
+        if (!past.empty()) {
+            future.push_back(std::move(current));
+            current = std::move(past.back());
+            past.pop_back();
+        } else if (beforeReplacement) {
+            swap(beforeReplacement, undoneReplacement);
+        } else {
+            return false;
+        }
+        return true;
+    }
+    void redo() {
+        if (!future.empty()) {
+            past.push_back(std::move(current));
+            current = std::move(future.back());
+            future.pop_back();
+        } else if (undoneReplacement) {
+            swap(undoneReplacement, beforeReplacement);
+        }
+    }
+
+private:
+    void swap(std::optional<Model>& from, std::optional<Model>& to) {
+        to = std::move(current);
+        current = std::move(*from);
+        from.reset();
+        past.clear();
+        future.clear();
+    }
+};
+
+// What a user can type or paste: plain and non-ASCII letters, characters outside the BMP, the
+// replacement character itself, and everything the document takes for a line break.
 const QString kTyped[] = {
     QStringLiteral("x"),       QStringLiteral("\u00e9"), QStringLiteral("\U0001F600"), QStringLiteral("\uFFFD"),
     QStringLiteral("\n"),      QStringLiteral("\r\n"),   QStringLiteral("\r"),         QStringLiteral("\u2029"),
     QStringLiteral("\u2028"),  QStringLiteral("\uFEFF"), QStringLiteral("a\nb"),       QStringLiteral("\uFDD0"),
+    QStringLiteral("\u00a0z"), QStringLiteral("\r\r\n\n"),
 };
 
 // A position the caret can really reach: never between the halves of a surrogate pair.
 int reachable(const QTextDocument& doc, int position) {
     const int last = doc.characterCount() - 1;
     position = std::clamp(position, 0, last);
-    if (position > 0 && doc.characterAt(position).isLowSurrogate() &&
-        doc.characterAt(position - 1).isHighSurrogate()) {
+    if (position > 0 && doc.characterAt(position).isLowSurrogate() && doc.characterAt(position - 1).isHighSurrogate()) {
         --position;
     }
     return position;
 }
 
-// The blocks an edit may change, by number from the start and from the end. Block numbers
-// outside the range keep their meaning, so untouched lines can be found again afterwards.
-struct Touched {
-    int first = INT_MAX;
-    int lastFromEnd = INT_MAX;
-
-    void add(const QTextDocument& doc, int from, int to) {
-        first = std::min(first, doc.findBlock(from).blockNumber());
-        lastFromEnd = std::min(lastFromEnd, doc.blockCount() - 1 - doc.findBlock(to).blockNumber());
-    }
+struct Step {
+    std::uint8_t kind;
+    std::uint16_t position;
+    std::uint8_t argument;
 };
 
-void applyEdit(TMemo& memo, const Edit& edit, int lastLoadedBlock, Touched& touched) {
-    QTextDocument& doc = *memo.document();
-    QTextCursor cursor(&doc);
-    cursor.setPosition(reachable(doc, edit.position));
-    switch (edit.kind % 6) {
-    case 0:
-        touched.add(doc, cursor.position(), cursor.position());
-        cursor.insertText(kTyped[edit.argument % std::size(kTyped)]);
-        break;
-    case 1:
-        touched.add(doc, cursor.position(), cursor.position());
-        cursor.insertBlock();
-        break;
-    case 2:
-    case 3:
-    case 4:
-        if (edit.kind % 6 == 2) {
-            cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-        } else if (edit.kind % 6 == 3) {
-            cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
-        } else {
-            cursor.setPosition(reachable(doc, cursor.position() + edit.argument), QTextCursor::KeepAnchor);
-        }
-        // Removing up to a block's start joins that block to the one before.
-        touched.add(doc, cursor.selectionStart(), cursor.selectionEnd());
-        cursor.removeSelectedText();
-        break;
-    default:
-        // Undo and redo change only what the edits before them touched, and the append, which
-        // ended the last loaded line and added lines at the end.
-        touched.first = std::min(touched.first, lastLoadedBlock);
-        touched.lastFromEnd = 0;
-        if (edit.argument % 2 == 0) {
-            doc.undo();
-        } else {
-            doc.redo();
-        }
-        break;
-    }
-}
+class Script {
+public:
+    Script(TMemo& memo, History& history, std::string_view spare) : memo_(memo), history_(history), spare_(spare) {}
 
-// A line owns the break that ends it. Lines before the first touched block and after the last
-// one come out of the edits exactly as they went in, breaks and all.
-void expectUntouchedLinesKept(const std::string& before, const std::string& after, const Touched& touched) {
-    if (touched.first == INT_MAX) {
-        expectEqual("bytes changed without an edit", before, after);
-        return;
-    }
-    const std::vector<journal::Line> old = journal::splitLines(before);
-    const std::vector<journal::Line> now = journal::splitLines(after);
-    const auto same = [](const journal::Line& a, const journal::Line& b) {
-        return a.text == b.text && a.lineBreak == b.lineBreak;
-    };
-    const auto head = std::min(static_cast<std::size_t>(touched.first), old.size());
-    const auto tail = std::min(static_cast<std::size_t>(touched.lastFromEnd), old.size());
-    for (std::size_t i = 0; i < head; ++i) {
-        // Known and accepted: the break ending the line just before the edits may take the
-        // kind of a break the edits removed, since joining an empty line to the next one
-        // keeps the next line's break. Its text, and every other line, must be kept.
-        const bool justBefore = i + 1 == head;
-        if (i >= now.size() || (justBefore ? now[i].text != old[i].text : !same(now[i], old[i]))) {
-            std::fprintf(stderr, "memo_fuzzer: line %zu, before the first edited one, changed\n", i);
-            fail("untouched line changed", before, after);
+    void run(const Step& step) {
+        QTextDocument& doc = *memo_.document();
+        const int from = reachable(doc, step.position);
+        const int to = reachable(doc, from + step.argument % 16);
+        const QString& text = kTyped[step.argument % std::size(kTyped)];
+        switch (step.kind % 9) {
+        case 0: // type at the caret
+            edit(from, from, [&] { memo_.typeText(text); }, text);
+            break;
+        case 1: // Delete
+        case 2: // a selection deleted
+        {
+            QTextCursor cursor(&doc);
+            cursor.setPosition(from);
+            cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+            const int end = step.kind % 9 == 1 ? cursor.position() : to;
+            edit(from, end, [&] { memo_.textCursor().removeSelectedText(); }, QString());
+            break;
+        }
+        case 3: // a selection typed over
+            edit(from, to, [&] { memo_.typeText(text); }, text);
+            break;
+        case 4: // select all, type
+            edit(0, static_cast<int>(history_.current.units.size()), [&] { memo_.typeText(text); }, text);
+            break;
+        case 5: // cut, then paste elsewhere, as one step
+            cutAndPaste(from, to, step.position % 7);
+            break;
+        case 6:
+            for (int n = step.argument % 4; n >= 0; --n) {
+                memo_.undoEdit();
+                history_.undo();
+            }
+            break;
+        case 7:
+            for (int n = step.argument % 4; n >= 0; --n) {
+                memo_.redoEdit();
+                history_.redo();
+            }
+            break;
+        default: { // a load of other bytes
+            const std::string bytes(spare_.substr(0, std::min<std::size_t>(spare_.size(), step.argument)));
+            if (bytes != memo_.text()) {
+                memo_.replaceText(bytes);
+                history_.replaced(Model::loaded(bytes));
+            }
+            break;
+        }
         }
     }
-    for (std::size_t j = 0; j < tail; ++j) {
-        if (j >= now.size() || !same(now[now.size() - 1 - j], old[old.size() - 1 - j])) {
-            std::fprintf(stderr, "memo_fuzzer: line %zu from the end, after the last edited one, changed\n", j);
-            fail("untouched line changed", before, after);
+
+private:
+    // Selects [from, to), then lets `action` replace it by `inserted`, as one undo step.
+    template <class Action> void edit(int from, int to, Action action, const QString& inserted) {
+        QTextCursor selection(memo_.document());
+        selection.setPosition(from);
+        selection.setPosition(to, QTextCursor::KeepAnchor);
+        memo_.setTextCursor(selection);
+        if (from == to && inserted.isEmpty()) {
+            return; // nothing happens, and nothing to undo
         }
+        QTextCursor block(memo_.document());
+        block.beginEditBlock();
+        action();
+        block.endEditBlock();
+        Model next = history_.current;
+        const auto first = next.units.begin() + std::min(from, to);
+        next.units.erase(first, next.units.begin() + std::max(from, to));
+        const std::vector<Unit> added = Model::typed(inserted);
+        next.units.insert(next.units.begin() + std::min(from, to), added.begin(), added.end());
+        history_.edited(std::move(next));
+    }
+
+    void cutAndPaste(int from, int to, int target) {
+        QTextCursor selection(memo_.document());
+        selection.setPosition(from);
+        selection.setPosition(to, QTextCursor::KeepAnchor);
+        memo_.setTextCursor(selection);
+        QTextCursor block(memo_.document());
+        block.beginEditBlock();
+        memo_.cut(); // with no selection, the clipboard keeps what it had
+        QTextCursor caret(memo_.document());
+        caret.setPosition(reachable(*memo_.document(), target));
+        const auto at = static_cast<std::size_t>(caret.position());
+        memo_.setTextCursor(caret);
+        const QString pasted = QGuiApplication::clipboard()->text();
+        memo_.paste();
+        block.endEditBlock();
+        if (from == to && pasted.isEmpty()) {
+            return;
+        }
+        Model next = history_.current;
+        next.units.erase(next.units.begin() + std::min(from, to), next.units.begin() + std::max(from, to));
+        const std::vector<Unit> added = Model::typed(pasted);
+        next.units.insert(next.units.begin() + static_cast<std::ptrdiff_t>(std::min(at, next.units.size())), added.begin(),
+                          added.end());
+        history_.edited(std::move(next));
+    }
+
+    TMemo& memo_;
+    History& history_;
+    std::string_view spare_;
+};
+
+void expectSame(const TMemo& memo, const History& history, const std::string& when) {
+    const std::string expected = history.current.bytes();
+    const std::string serialized = memo.serialize();
+    if (serialized != expected) {
+        fail(when + ": the memo's bytes differ from the model's", expected, serialized);
+    }
+    if (memo.text() != serialized) {
+        fail(when + ": text() differs from serialize()", serialized, memo.text());
+    }
+    // Every line the user sees is a line of the journal.
+    const auto blocks = static_cast<std::size_t>(memo.document()->blockCount());
+    if (blocks != history.current.lines()) {
+        std::fprintf(stderr, "memo_fuzzer: %s: %zu blocks for %zu lines\n", when.c_str(), blocks,
+                     history.current.lines());
+        dump("bytes", expected);
+        std::abort();
     }
 }
 
@@ -207,40 +385,57 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
-    const auto lineLength = input.ConsumeIntegral<std::uint8_t>();
-    std::vector<Edit> edits(input.ConsumeIntegralInRange<std::size_t>(0, 8));
-    for (Edit& edit : edits) {
-        edit.kind = input.ConsumeIntegral<std::uint8_t>();
-        edit.position = input.ConsumeIntegral<std::uint16_t>();
-        edit.argument = input.ConsumeIntegral<std::uint8_t>();
+    std::vector<Step> steps(input.ConsumeIntegralInRange<std::size_t>(0, 12));
+    for (Step& step : steps) {
+        step.kind = input.ConsumeIntegral<std::uint8_t>();
+        step.position = input.ConsumeIntegral<std::uint16_t>();
+        step.argument = input.ConsumeIntegral<std::uint8_t>();
     }
+    const auto lineLength = input.ConsumeIntegral<std::uint8_t>();
     const std::string line = input.ConsumeBytesAsString(lineLength);
     const std::string bytes = input.ConsumeRemainingBytesAsString();
 
     TMemo memo;
     memo.replaceText(bytes);
-    expectEqual("serialize() after load", bytes, memo.serialize());
-    expectEqual("text() after load", bytes, memo.text());
-    expectConsistent(memo, "after load");
-
-    journal::InMemoryJournal plain(bytes);
-    journal::appendLine(memo, line);
-    journal::appendLine(plain, line);
-    expectSameStore(memo, plain, "after appendLine");
-
-    const std::string beforeEdits = plain.text();
-    const auto lastLoadedBlock = static_cast<int>(journal::splitLines(bytes).size()) - 1;
-    Touched touched;
-    for (const Edit& edit : edits) {
-        applyEdit(memo, edit, lastLoadedBlock, touched);
-        expectConsistent(memo, "after an edit");
+    History history;
+    history.replaced(Model::loaded(bytes));
+    if (memo.text() != bytes || memo.serialize() != bytes) {
+        fail("after load", bytes, memo.serialize());
     }
-    expectUntouchedLinesKept(beforeEdits, memo.serialize(), touched);
+    expectSame(memo, history, "after load");
+
+    // The program's own append, as a step of its own.
+    Model appended = history.current;
+    journal::appendLine(appended, line);
+    journal::appendLine(memo, line);
+    history.edited(std::move(appended));
+    expectSame(memo, history, "after appendLine");
+
+    Script script(memo, history, line);
+    const bool verbose = std::getenv("MEMO_FUZZER_VERBOSE") != nullptr;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (verbose) {
+            std::fprintf(stderr, "step %zu: kind %d position %d argument %d\n", i, steps[i].kind % 9, steps[i].position,
+                         steps[i].argument);
+            dump("  before", memo.serialize());
+            std::fprintf(stderr, "  document positions %d, model units %zu, text '%s'\n", memo.document()->characterCount() - 1,
+                         history.current.units.size(), qPrintable(memo.document()->toPlainText()));
+        }
+        script.run(steps[i]);
+        expectSame(memo, history, "after step " + std::to_string(i) + " (kind " + std::to_string(steps[i].kind % 9) + ")");
+    }
 
     // The program appends to whatever the user has left in the memo.
-    journal::InMemoryJournal edited(memo.text());
-    journal::appendLine(memo, line);
+    Model edited = history.current;
     journal::appendLine(edited, line);
-    expectSameStore(memo, edited, "after appendLine to the edited memo");
+    journal::appendLine(memo, line);
+    history.edited(std::move(edited));
+    expectSame(memo, history, "after appendLine to the edited memo");
+
+    // Undo all the way down gives back exactly the state the history started from.
+    for (int n = 0; n < 64 && history.undo(); ++n) {
+        memo.undoEdit();
+        expectSame(memo, history, "after undo " + std::to_string(n));
+    }
     return 0;
 }
