@@ -227,6 +227,11 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     connect(document(), &QTextDocument::contentsChange, this, &TMemo::forgetBytes);
     // A new edit ends the chance to redo a replacement that was undone.
     connect(document(), &QTextDocument::undoCommandAdded, this, [this] { undoneReplacement_.reset(); });
+    connect(document(), &QTextDocument::modificationChanged, this, [this](bool modified) {
+        if (!modified && !changingItself_) {
+            ++cleanGeneration_;
+        }
+    });
 }
 
 void TMemo::forgetBytes() {
@@ -381,7 +386,9 @@ void TMemo::showBytes(const std::string& bytes, bool byteOrderMark) {
 
 void TMemo::replaceText(std::string bytes) {
     emit aboutToReplace();
-    Journal before{text(), byteOrderMark_, document()->isModified()};
+    Journal before{text(), byteOrderMark_, document()->isModified(), cleanGeneration_};
+    // Loaded, the new journal is what unmodified means; the caller says so after this.
+    ++cleanGeneration_;
     // A file that is nothing but the mark keeps it as text, so that it comes back.
     showBytes(bytes, bytes.size() > kByteOrderMark.size() && std::string_view(bytes).starts_with(kByteOrderMark));
     beforeReplacement_ = std::move(before);
@@ -389,13 +396,14 @@ void TMemo::replaceText(std::string bytes) {
 }
 
 void TMemo::swapReplaced(std::optional<Journal>& from, std::optional<Journal>& to) {
-    Journal current{text(), byteOrderMark_, document()->isModified()};
+    Journal current{text(), byteOrderMark_, document()->isModified(), cleanGeneration_};
     const Journal target = std::move(*from);
     from.reset();
     showBytes(target.bytes, target.byteOrderMark);
-    // Neither journal is what was last loaded or saved: a replacement is only made when the
-    // two differ, and whichever of them was loaded is not the one shown now.
-    document()->setModified(true);
+    // The journal is unmodified only when it was so on leaving, and no save or load has
+    // changed what that means since.
+    const ChangingItself guard(changingItself_);
+    document()->setModified(target.cleanGeneration != cleanGeneration_ || target.modified);
     to = std::move(current);
 }
 

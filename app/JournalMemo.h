@@ -58,6 +58,7 @@ private:
         std::string bytes;
         bool byteOrderMark; // the first three bytes are the file's mark, not a character
         bool modified;
+        int cleanGeneration; // whose meaning of unmodified `modified` refers to
     };
 
     void forgetBytes();
@@ -76,4 +77,6 @@ private:
     // history; and the one that undo took away, for a redo.
     std::optional<Journal> beforeReplacement_;
     std::optional<Journal> undoneReplacement_;
+    // Counts the changes of what unmodified means: saves and loads.
+    int cleanGeneration_ = 0;
 };

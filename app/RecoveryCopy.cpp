@@ -10,6 +10,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <map>
 
 #include "Application.h"
 #include "JournalMemo.h"
@@ -24,8 +25,16 @@ constexpr int kWriteDelayMs = 1000;
 
 std::filesystem::path fsPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-QString withSuffix(const QString& journalPath, const char* suffix) {
-    return journalPath.chopped(static_cast<qsizetype>(std::size(kJournalSuffix) - 1)) + QLatin1String(suffix);
+// Every file of one running program starts with its id: "<id>.journal" for the unsaved
+// journal, "<id>.<n>.journal" for journals set aside, "<id>.folder" and "<id>.lock".
+QString idOf(const QString& fileName) { return fileName.section(u'.', 0, 0); }
+
+QString fileOf(const QString& directory, const QString& id, const char* suffix) {
+    return directory + u'/' + id + QLatin1String(suffix);
+}
+
+bool hasJournals(const QString& directory, const QString& id) {
+    return !QDir(directory).entryList({id + QStringLiteral("*") + QLatin1String(kJournalSuffix)}, QDir::Files | QDir::Hidden).isEmpty();
 }
 
 // A folder's name as stored: its bytes as the system gives them (UTF-8 on Windows), so that
@@ -51,14 +60,14 @@ QString RecoveryCopy::defaultDirectory() {
 
 RecoveryCopy::RecoveryCopy(TMemo& memo, QString directory, std::filesystem::path folder)
     : memo_(memo), directory_(std::move(directory)), folder_(std::move(folder)) {
-    const QString id = QStringLiteral("%1-%2")
-                           .arg(QCoreApplication::applicationPid())
-                           .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    path_ = directory_ + u'/' + id + QLatin1String(kJournalSuffix);
-    folderPath_ = withSuffix(path_, kFolderSuffix);
+    id_ = QStringLiteral("%1-%2")
+              .arg(QCoreApplication::applicationPid())
+              .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    path_ = fileOf(directory_, id_, kJournalSuffix);
+    folderPath_ = fileOf(directory_, id_, kFolderSuffix);
     // The lock says this program is alive; a copy whose lock is stale is an orphan.
     if (QDir().mkpath(directory_)) {
-        lock_ = std::make_unique<QLockFile>(directory_ + u'/' + id + QLatin1String(kLockSuffix));
+        lock_ = std::make_unique<QLockFile>(fileOf(directory_, id_, kLockSuffix));
         lock_->setStaleLockTime(0);
         if (!lock_->tryLock(0)) {
             lock_.reset();
@@ -80,6 +89,13 @@ RecoveryCopy::RecoveryCopy(TMemo& memo, QString directory, std::filesystem::path
             remove();
         }
     });
+    // A load over unsaved changes takes them out of the memo: until the loaded journal is
+    // saved, they stay on disk beside it.
+    connect(&memo_, &TMemo::aboutToReplace, this, [this] {
+        if (memo_.document()->isModified()) {
+            runReportingErrors([this] { setAside(); });
+        }
+    });
 }
 
 RecoveryCopy::~RecoveryCopy() {
@@ -92,7 +108,9 @@ RecoveryCopy::~RecoveryCopy() {
         }
     } else {
         remove();
-        QFile::remove(folderPath_);
+        if (!hasJournals(directory_, id_)) {
+            QFile::remove(folderPath_);
+        }
     }
 }
 
@@ -105,8 +123,21 @@ void RecoveryCopy::update() {
     }
 }
 
-void RecoveryCopy::write() {
-    const std::string name = QDir::toNativeSeparators(path_).toStdString();
+void RecoveryCopy::write() { writeCopy(path_); }
+
+void RecoveryCopy::setAside() {
+    writeCopy(fileOf(directory_, id_ + u'.' + QString::number(++setAside_), kJournalSuffix));
+}
+
+void RecoveryCopy::dropSetAside() {
+    for (const QString& name : QDir(directory_).entryList({id_ + QStringLiteral(".*") + QLatin1String(kJournalSuffix)},
+                                                          QDir::Files | QDir::Hidden)) {
+        QFile::remove(directory_ + u'/' + name);
+    }
+}
+
+void RecoveryCopy::writeCopy(const QString& path) {
+    const std::string name = QDir::toNativeSeparators(path).toStdString();
     try {
         if (!lock_) {
             throw journal::JournalFileError("Unable to create the recovery directory \"" +
@@ -118,7 +149,7 @@ void RecoveryCopy::write() {
                                          QDir::toNativeSeparators(folderPath_).toStdString());
             folderWritten_ = true;
         }
-        journal::writeFileAtomically(fsPath(path_), memo_.text(), name);
+        journal::writeFileAtomically(fsPath(path), memo_.text(), name);
         failing_ = false;
     } catch (const std::exception& e) {
         // Say it once; the same failure a second later is no news.
@@ -131,7 +162,7 @@ void RecoveryCopy::write() {
 
 void RecoveryCopy::remove() { QFile::remove(path_); }
 
-RecoveryCopy::Orphan::Orphan(QString journalPath, std::unique_ptr<QLockFile> lock,
+RecoveryCopy::Orphan::Orphan(QString journalPath, std::shared_ptr<QLockFile> lock,
                              std::optional<std::filesystem::path> folder)
     : path_(std::move(journalPath)), lock_(std::move(lock)), folder_(std::move(folder)) {}
 
@@ -143,22 +174,33 @@ QDateTime RecoveryCopy::Orphan::lastChange() const { return QFileInfo(path_).las
 
 void RecoveryCopy::Orphan::remove() {
     QFile::remove(path_);
-    QFile::remove(withSuffix(path_, kFolderSuffix));
-    lock_->unlock();
+    const QFileInfo copy(path_);
+    const QString directory = copy.absolutePath();
+    const QString id = idOf(copy.fileName());
+    if (!hasJournals(directory, id)) {
+        QFile::remove(fileOf(directory, id, kFolderSuffix));
+    }
+    // The lock goes with the last orphan of its program.
 }
 
 std::vector<RecoveryCopy::Orphan> RecoveryCopy::orphans(const QString& directory) {
-    QFileInfoList copies = QDir(directory).entryInfoList({QStringLiteral("*") + QLatin1String(kJournalSuffix)},
-                                                         QDir::Files | QDir::Hidden, QDir::Time);
+    const QFileInfoList copies = QDir(directory).entryInfoList({QStringLiteral("*") + QLatin1String(kJournalSuffix)},
+                                                               QDir::Files | QDir::Hidden, QDir::Time);
     std::vector<Orphan> found;
+    std::map<QString, std::shared_ptr<QLockFile>> locks; // null for programs still running
     for (const QFileInfo& copy : copies) {
-        const QString id = copy.fileName().chopped(static_cast<qsizetype>(std::size(kJournalSuffix) - 1));
-        auto lock = std::make_unique<QLockFile>(directory + u'/' + id + QLatin1String(kLockSuffix));
-        lock->setStaleLockTime(0);
-        // Taking the lock succeeds only when its program is gone.
-        if (lock->tryLock(0)) {
-            const QString path = copy.absoluteFilePath();
-            found.emplace_back(path, std::move(lock), readFolder(withSuffix(path, kFolderSuffix)));
+        const QString id = idOf(copy.fileName());
+        auto [known, fresh] = locks.try_emplace(id);
+        if (fresh) {
+            auto lock = std::make_shared<QLockFile>(fileOf(directory, id, kLockSuffix));
+            lock->setStaleLockTime(0);
+            // Taking the lock succeeds only when its program is gone.
+            if (lock->tryLock(0)) {
+                known->second = std::move(lock);
+            }
+        }
+        if (known->second) {
+            found.emplace_back(copy.absoluteFilePath(), known->second, readFolder(fileOf(directory, id, kFolderSuffix)));
         }
     }
     // A program killed with nothing unsaved leaves only its lock, and its folder if it had
@@ -166,14 +208,14 @@ std::vector<RecoveryCopy::Orphan> RecoveryCopy::orphans(const QString& directory
     for (const QFileInfo& litter : QDir(directory).entryInfoList(
              {QStringLiteral("*") + QLatin1String(kFolderSuffix), QStringLiteral("*") + QLatin1String(kLockSuffix)},
              QDir::Files | QDir::Hidden)) {
-        const QString id = litter.completeBaseName();
-        if (QFileInfo::exists(directory + u'/' + id + QLatin1String(kJournalSuffix))) {
+        const QString id = idOf(litter.fileName());
+        if (hasJournals(directory, id)) {
             continue;
         }
-        QLockFile lock(directory + u'/' + id + QLatin1String(kLockSuffix));
+        QLockFile lock(fileOf(directory, id, kLockSuffix));
         lock.setStaleLockTime(0);
         if (lock.tryLock(0)) { // its program is gone; the lock goes as this one is released
-            QFile::remove(directory + u'/' + id + QLatin1String(kFolderSuffix));
+            QFile::remove(fileOf(directory, id, kFolderSuffix));
         }
     }
     return found;

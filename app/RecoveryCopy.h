@@ -31,6 +31,9 @@ public:
 
     // Writes the copy now if the journal has unsaved changes, or removes it if not.
     void update();
+    // Removes the journals that loads set aside: the journal they were loaded over has been
+    // saved since, or its unsaved changes discarded.
+    void dropSetAside();
     QString path() const { return path_; }
     QString directory() const { return directory_; }
     const std::filesystem::path& folder() const { return folder_; }
@@ -40,19 +43,19 @@ public:
     // no other program will offer the same copy.
     class Orphan {
     public:
-        Orphan(QString journalPath, std::unique_ptr<QLockFile> lock, std::optional<std::filesystem::path> folder);
+        Orphan(QString journalPath, std::shared_ptr<QLockFile> lock, std::optional<std::filesystem::path> folder);
         QString path() const { return path_; }
         std::string bytes() const;
         QDateTime lastChange() const;
         // The folder the journal belongs to; none for copies of older versions, which did
         // not record it.
         const std::optional<std::filesystem::path>& folder() const { return folder_; }
-        // Removes the copy and its lock, once it is restored or declined.
+        // Removes the copy, once it is restored or declined.
         void remove();
 
     private:
         QString path_;
-        std::unique_ptr<QLockFile> lock_;
+        std::shared_ptr<QLockFile> lock_; // shared by the orphans of one program
         std::optional<std::filesystem::path> folder_;
     };
 
@@ -61,14 +64,18 @@ public:
 
 private:
     void write();
+    void setAside();
+    void writeCopy(const QString& path);
     void remove();
 
     TMemo& memo_;
     QString directory_;
     std::filesystem::path folder_;
+    QString id_;
     QString path_;
     QString folderPath_;
     bool folderWritten_ = false;
+    int setAside_ = 0;
     std::unique_ptr<QLockFile> lock_;
     QTimer pending_;
     bool failing_ = false;

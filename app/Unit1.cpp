@@ -92,6 +92,7 @@ void TForm1::FormShow() {
 void TForm1::MenuItem1Click() {
     journal::saveJournal(*Memo1);
     Memo1->document()->setModified(false);
+    recovery_->dropSetAside();
 }
 
 void TForm1::MenuItem2Click() {
@@ -131,6 +132,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         });
     } else if (box.clickedButton() == discard) {
         Memo1->document()->setModified(false); // nothing left to recover either
+        recovery_->dropSetAside();
         event->accept();
     }
 }

@@ -223,6 +223,7 @@ private slots:
         QVERIFY(memo.document()->isModified());
         QTest::keySequence(&memo, QKeySequence(QStringLiteral("Ctrl+Y")));
         QCOMPARE(memo.text(), std::string("loaded\r\n"));
+        QVERIFY(!memo.document()->isModified()); // as it was loaded
         // After a new edit there is nothing to redo, but the journal before the load remains.
         QTest::keySequence(&memo, QKeySequence::Undo);
         QTest::keyClicks(&memo, "y");

@@ -180,6 +180,40 @@ private slots:
         other->Memo1->document()->setModified(false);
     }
 
+    // Loading over unsaved changes keeps them: one undo brings them back, and until the
+    // loaded journal is saved they are on disk, to be offered should the program die.
+    void loadOverUnsavedChangesKeepsThem() {
+        testsupport::writeFile("research.txt", "loaded\r\n");
+        const std::string unsaved = "unsaved \xff\n";
+        {
+            auto form = newWindow();
+            form->Memo1->replaceText(unsaved);
+            form->Memo1->document()->setModified(true);
+            form->MenuItem2Click();
+            QCOMPARE(form->Memo1->text(), std::string("loaded\r\n"));
+            QVERIFY(!form->Memo1->document()->isModified());
+            QCOMPARE(copies().size(), 1);
+            QCOMPARE(readBytes(directory + "/" + copies().front()), unsaved);
+
+            QTest::keySequence(form->Memo1, QKeySequence::Undo);
+            QCOMPARE(form->Memo1->text(), unsaved);
+            QVERIFY(form->Memo1->document()->isModified());
+            QTest::keySequence(form->Memo1, QKeySequence::Redo);
+            QCOMPARE(form->Memo1->text(), std::string("loaded\r\n"));
+        } // dies with the loaded journal: what was set aside outlives it
+
+        auto form = newWindow();
+        windowtest::BoxAnswerer restore(windowtest::press(QStringLiteral("Восстановить")));
+        form->offerRecovery();
+        QCOMPARE(form->Memo1->text(), unsaved);
+
+        // Saved, nothing is left to recover.
+        form->MenuItem2Click();
+        QVERIFY(!copies().isEmpty());
+        form->MenuItem1Click();
+        QVERIFY(copies().isEmpty());
+    }
+
     // A journal goes back only into the folder it was written for: elsewhere it is named,
     // never restored, and the folder's own research.txt stays as it was.
     void copyIsOfferedOnlyInItsOwnFolder() {

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Edits a loaded journal in the real program with real keys, and checks the saved bytes: lines
+# the keys did not touch keep their breaks and their bytes, undo gives back exactly what was
+# loaded, and a load over unsaved work can be undone.
+# Usage: e2e_editing.sh PROGRAM
+set -euo pipefail
+program=$(realpath "$1")
+source "$(dirname "$0")/lib.sh"
+
+# Saves the journal and checks research.txt against the bytes given as printf escapes.
+save_and_expect() {
+    rm -f research.txt
+    click_save
+    for _ in $(seq 50); do [[ -e research.txt ]] && break; sleep 0.1; done
+    printf "$1" >"$work/expected"
+    cmp research.txt "$work/expected" || fail "$2: research.txt is $(xxd -p research.txt)"
+}
+
+mixed='\xef\xbb\xbfkeep1\r\nunix line\nbad \xff\xfe\rkeep2\r\n'
+printf "$mixed" >research.txt
+start_program
+click_load
+sleep 0.3
+xdotool key Tab Tab                           # name field, button, memo
+xdotool key ctrl+Home Down shift+Down Delete  # the LF line, whole
+sleep 0.2
+save_and_expect '\xef\xbb\xbfkeep1\r\nbad \xff\xfe\rkeep2\r\n' "a deleted line"
+xdotool key ctrl+z
+sleep 0.2
+save_and_expect "$mixed" "undo after the delete"
+
+# Joining two lines and undoing the join; selecting everything, typing and undoing.
+xdotool key ctrl+Home End Delete ctrl+z ctrl+a x ctrl+z
+sleep 0.2
+save_and_expect "$mixed" "undo after a join and after typing over everything"
+
+# Work typed into the journal, then a load over it: one undo brings the work back.
+xdotool key ctrl+End
+xdotool type --delay 20 'work'
+sleep 0.2
+printf 'other\r\n' >research.txt
+click_load
+sleep 0.3
+xdotool key ctrl+z
+sleep 0.2
+save_and_expect "${mixed}work" "undo after a load"
+echo "1 passed, 0 failed"
