@@ -10,5 +10,9 @@
 // get a leading zero, and the day and month names.
 journal::RegionalSettings regionalSettingsFrom(const QLocale& locale);
 
+// The user's regional settings, read from the system once at start; where an item cannot be
+// read, the journal's fallback for it.
+journal::RegionalSettings systemRegionalSettings();
+
 // A date format in Qt's pattern language, rewritten in the journal's.
 std::string journalDatePattern(const QString& qtFormat);

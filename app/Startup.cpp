@@ -32,7 +32,7 @@ int runProgram(int& argc, char** argv, const std::function<void(TForm1&)>& whenC
     quitOnTerminationSignals();
 
     const SystemClock clock;
-    TForm1 form(clock, regionalSettingsFrom(QLocale::system()), RecoveryCopy::defaultDirectory());
+    TForm1 form(clock, systemRegionalSettings(), RecoveryCopy::defaultDirectory());
     Form1 = &form;
     if (whenCreated) {
         whenCreated(form);

@@ -1,7 +1,5 @@
 #include "TerminationSignals.h"
 
-#ifndef _WIN32
-
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -40,9 +38,3 @@ void quitOnTerminationSignals() {
         ::sigaction(signal, &action, nullptr);
     }
 }
-
-#else
-
-void quitOnTerminationSignals() {}
-
-#endif
