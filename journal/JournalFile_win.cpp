@@ -1,7 +1,8 @@
 #include "journal/JournalFile.h"
 
 #include <algorithm>
-#include <chrono>
+#include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -15,12 +16,9 @@ using namespace detail;
 
 namespace {
 
-// A save holds its temporary file open without sharing, so an open file cannot be taken;
-// the age covers the moment between closing it and renaming it.
-constexpr auto kStaleAfter = std::chrono::minutes(10);
-
 struct Handle {
     HANDLE h;
+    explicit Handle(HANDLE handle) : h(handle) {}
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
     ~Handle() {
@@ -64,39 +62,70 @@ void removeStaleTemporaries(const fs::path& path) {
     const fs::path target = followLinks(path);
     const std::string targetName = target.filename().string();
     std::error_code ec;
-    const auto now = fs::file_time_type::clock::now();
     for (fs::directory_iterator it(target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec), end;
          !ec && it != end; it.increment(ec)) {
-        const fs::path name = it->path().filename();
         std::error_code ignored;
-        if (isTemporaryName(name.string(), targetName) && it->is_regular_file(ignored) &&
-            now - it->last_write_time(ignored) > kStaleAfter) {
+        // A save in progress holds its file without sharing, so only a dead save's can go.
+        if (isTemporaryName(it->path().filename().string(), targetName) && it->is_regular_file(ignored)) {
             DeleteFileW(it->path().c_str());
         }
     }
 }
 
+namespace {
+
+// Renames a file through its open handle, so that no one can take it between its last write
+// and its new name.
+bool renameOpenFile(HANDLE file, const fs::path& target) {
+    const std::wstring name = fs::absolute(target).wstring();
+    const std::size_t size = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(size, 0);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), info->FileName);
+    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(size));
+}
+
+} // namespace
+
 void writeFileAtomically(const fs::path& path, std::string_view bytes, std::string_view displayName) {
     const fs::path target = followLinks(path);
-    std::error_code ec;
-    if (fs::exists(target, ec) && !fs::is_regular_file(target, ec)) {
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    // A read-only file is the user's wish not to have it replaced.
+    if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+        failCreate(displayName);
+    }
+    // Held without sharing while the new content is written: a program that has it open
+    // keeps it from being replaced, and none can open it meanwhile.
+    Handle existing{exists ? CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr)
+                           : INVALID_HANDLE_VALUE};
+    if (exists && existing.h == INVALID_HANDLE_VALUE) {
         failCreate(displayName);
     }
     removeStaleTemporaries(target);
     const fs::path temporary = target.parent_path() / temporaryName(target);
-    Handle out{CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    Handle out{CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr)};
     if (out.h == INVALID_HANDLE_VALUE) {
         failCreate(displayName);
     }
     DWORD error = writeAllHandle(out.h, bytes);
-    CloseHandle(out.h);
-    out.h = INVALID_HANDLE_VALUE;
-    if (error == ERROR_SUCCESS &&
-        !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    CloseHandle(existing.h);
+    existing.h = INVALID_HANDLE_VALUE;
+    if (error == ERROR_SUCCESS && !renameOpenFile(out.h, target)) {
         error = GetLastError();
     }
+    CloseHandle(out.h);
+    out.h = INVALID_HANDLE_VALUE;
     if (error != ERROR_SUCCESS) {
         DeleteFileW(temporary.c_str());
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) {
+            failCreate(displayName); // taken by another program in the meantime
+        }
         failWrite(displayName, systemMessage(error));
     }
 }

@@ -10,6 +10,8 @@ test=(libgtest-dev xvfb xauth xdotool xclip imagemagick desktop-file-utils appst
 bench=(libbenchmark-dev)
 icons=(librsvg2-bin icoutils)
 fuzz=(clang-14 libclang-rt-14-dev)
+# The Windows build's tests under Wine; scripts/windows-sdk.sh installs the cross compilers.
+windows=(wine wine64 python3-pefile xvfb xauth xdotool xclip imagemagick python3 locales)
 
 wanted=("${build[@]}" "${run[@]}")
 for what in "$@"; do
@@ -19,7 +21,8 @@ for what in "$@"; do
         bench) wanted+=("${bench[@]}") ;;
         icons) wanted+=("${icons[@]}") ;;
         fuzz) wanted+=("${fuzz[@]}") ;;
-        *) echo "setup: unknown part '$what' (run, test, bench, icons, fuzz)" >&2; exit 2 ;;
+        windows) wanted+=("${windows[@]}") ;;
+        *) echo "setup: unknown part '$what' (run, test, bench, icons, fuzz, windows)" >&2; exit 2 ;;
     esac
 done
 
@@ -46,8 +49,17 @@ if [[ ${#missing[@]} -gt 0 ]]; then
     as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The end-to-end tests run the program in a Russian locale, as its users do.
-if [[ " $* " == *" test "* ]] && ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
-    echo "setup: generating the ru_RU.UTF-8 locale"
-    as_root localedef -i ru_RU -c -f UTF-8 ru_RU.UTF-8
+# The end-to-end tests run the program in a Russian locale, as its users do; the Windows ones
+# in an English locale too.
+generate_locale() {
+    if ! locale -a 2>/dev/null | grep -qix "$1.utf8"; then
+        echo "setup: generating the $1.UTF-8 locale"
+        as_root localedef -i "$1" -c -f UTF-8 "$1.UTF-8"
+    fi
+}
+if [[ " $* " == *" test "* || " $* " == *" windows "* ]]; then
+    generate_locale ru_RU
+fi
+if [[ " $* " == *" windows "* ]]; then
+    generate_locale en_US
 fi

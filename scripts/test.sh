@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the whole suite, then the whole suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzzers for a bounded time
-# (FUZZ_SECONDS each, 60 by default).
+# (FUZZ_SECONDS each, 60 by default), then the Windows build's tests under Wine (the first
+# run on a machine builds Qt for Windows first, about 35 minutes on two cores).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -16,3 +17,5 @@ cmake --build --preset sanitize
 ctest --preset sanitize
 
 scripts/fuzz.sh
+
+scripts/windows-test.sh

@@ -23,7 +23,7 @@ private:
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
-// Runs `body` in a child process as an ordinary user (root ignores file permissions, so
+// POSIX only. Runs `body` in a child process as an ordinary user (root ignores file permissions, so
 // permission failures are only real without it), optionally with a cap on the size of
 // files it may write. Returns what the body returned, or a description of how it died.
 std::string runAsUnprivilegedChild(const std::function<std::string()>& body,

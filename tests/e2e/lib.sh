@@ -1,5 +1,6 @@
 # Shared by the end-to-end tests: a private X server, a scratch directory, and the program.
-# Sourced with `program` set; leaves DISPLAY, work and the helpers below.
+# Sourced with `program` set, and `launcher` (an array, say (wine)) when the program needs one;
+# leaves DISPLAY, work and the helpers below.
 
 for tool in Xvfb xdotool xclip import python3; do
     command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/setup.sh test installs it)"; exit 1; }
@@ -26,9 +27,11 @@ export XDG_DATA_HOME="$work/data"
 mkdir -p "$work/run"
 cd "$work/run"
 
-# Starts the program in a Russian locale; sets program_pid and window.
+# Starts the program in the locale program_locale (Russian unless set); sets program_pid and
+# window.
 start_program() {
-    LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 "$program" >>"$work/program.log" 2>&1 &
+    local locale=${program_locale:-ru_RU.UTF-8}
+    LANG=$locale LC_ALL=$locale ${launcher[@]+"${launcher[@]}"} "$program" >>"$work/program.log" 2>&1 &
     program_pid=$!
     pids+=($program_pid)
     # By process: the window of a program just killed may not be gone from the server yet.

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Builds the static Qt for 64-bit Windows that the Windows build of the program links against,
+# once per machine, and prints its prefix as the last line:
+#
+#   sdk=$(scripts/windows-sdk.sh | tail -n1)
+#
+# Qt is Debian's own source of the same version as the host's moc, rcc and uic, cross-compiled
+# with MinGW-w64. The result is cached outside the repository, in a folder named after this
+# script and the toolchain file, so changing either builds a fresh one. Progress goes to stderr.
+# A first build takes about 35 minutes on two cores and leaves about 100 MB.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+
+packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+          mingw-w64-tools dpkg-dev cmake ninja-build qt6-base-dev-tools perl python3)
+
+say() { echo "windows-sdk: $*" >&2; }
+
+as_root() {
+    if [[ $(id -u) -eq 0 ]]; then
+        "$@"
+    elif command -v sudo >/dev/null; then
+        sudo "$@"
+    else
+        say "needs root or sudo for: $*"
+        exit 1
+    fi
+}
+
+missing=()
+for pkg in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+done
+if [[ ${#missing[@]} -gt 0 ]]; then
+    say "installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    as_root apt-get update -qq
+    as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The target Qt must be the version of the host tools it borrows.
+deb_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
+qt_version=${deb_version%%+*}
+hash=$(cat "$0" "$toolchain" | sha256sum | cut -c1-12)
+cache=${TIMEJOURNAL_SDK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/timejournal}
+sdk="$cache/qt-$qt_version-mingw64-$hash"
+marker="$sdk/.complete"
+
+if [[ -f "$marker" ]]; then
+    echo "$sdk"
+    exit 0
+fi
+
+work="$sdk.work"
+stage="$work/stage"
+# Qt's installed qt.toolchain.cmake includes the toolchain it was built with by absolute path,
+# so the SDK gets a copy of its own that outlives the work folder and any later repository edits.
+sdk_toolchain="$sdk.toolchain.cmake"
+
+options=(
+    -G Ninja
+    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_INSTALL_PREFIX="$sdk"
+    -DCMAKE_TOOLCHAIN_FILE="$sdk_toolchain"
+    # moc, rcc and uic come from the host; Debian keeps Qt's CMake files in the multiarch path.
+    -DQT_HOST_PATH=/usr
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+    -DQT_QMAKE_TARGET_MKSPEC=win32-g++
+    # One self-contained executable: no Qt, libstdc++ or libgcc DLLs beside it.
+    -DBUILD_SHARED_LIBS=OFF
+    -DFEATURE_static_runtime=ON
+    -DQT_BUILD_EXAMPLES=OFF
+    -DQT_BUILD_TESTS=OFF
+    -DQT_BUILD_BENCHMARKS=OFF
+    # Window tests run the Windows build under Wine.
+    -DFEATURE_testlib=ON
+    # Debian's source leaves out the Wintab headers that tablet input needs.
+    -DFEATURE_tabletevent=OFF
+    # The program draws with the raster engine. Switching OpenGL off as a feature leaves
+    # the dynamic-OpenGL define behind; switching off its input does not.
+    -DINPUT_opengl=no
+    # Direct2D itself stays: without it the DirectWrite font database is referenced but not
+    # built. Its 1.1 paint engine is only the optional direct2d platform plugin.
+    -DFEATURE_direct2d1_1=OFF
+    # Modules and codecs the program does not use, off to save build time and size.
+    -DFEATURE_sql=OFF
+    -DFEATURE_network=OFF
+    -DFEATURE_dbus=OFF
+    -DFEATURE_printsupport=OFF
+    -DFEATURE_concurrent=OFF
+    -DFEATURE_xml=OFF
+    -DFEATURE_zstd=OFF
+    -DFEATURE_icu=OFF
+    -DFEATURE_vulkan=OFF
+    -DFEATURE_jpeg=OFF
+    -DFEATURE_gif=OFF
+    -DFEATURE_androiddeployqt=OFF
+    # Third-party libraries from Qt's own tree: the MinGW sysroot has none of them.
+    -DFEATURE_system_zlib=OFF
+    -DFEATURE_system_png=OFF
+    -DFEATURE_system_freetype=OFF
+    -DFEATURE_system_harfbuzz=OFF
+    -DFEATURE_system_pcre2=OFF
+    -DFEATURE_system_doubleconversion=OFF
+)
+
+mkdir -p "$work"
+cp "$toolchain" "$sdk_toolchain"
+
+if [[ ! -d "$work/src" ]]; then
+    if ! apt-cache showsrc qt6-base 2>/dev/null | grep -x "Version: $deb_version" >/dev/null; then
+        say "adding Debian's source archive to apt"
+        codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+        as_root tee /etc/apt/sources.list.d/timejournal-src.sources >/dev/null <<EOF
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $codename
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+        as_root apt-get update -qq
+    fi
+    say "fetching qt6-base $deb_version source"
+    rm -rf "$work/src.part"
+    mkdir "$work/src.part"
+    (cd "$work/src.part" && apt-get source -qq "qt6-base=$deb_version") >&2
+    mv "$work/src.part" "$work/src"
+fi
+src=$(echo "$work"/src/qt6-base-*/)
+
+say "configuring Qt $qt_version in $work/build"
+start=$SECONDS
+nice -n 19 cmake -S "$src" -B "$work/build" "${options[@]}" >&2
+say "configured in $((SECONDS - start)) s; building"
+start=$SECONDS
+nice -n 19 ninja -C "$work/build" -j"$(nproc)" >&2
+say "built in $((SECONDS - start)) s; installing"
+rm -rf "$stage"
+DESTDIR="$stage" cmake --install "$work/build" >/dev/null
+
+# A folder without the marker is a move that was cut short.
+rm -rf "$sdk"
+mv "$stage$sdk" "$sdk"
+touch "$marker"
+rm -rf "$work"
+say "installed $(du -sh "$sdk" | cut -f1) in $sdk"
+echo "$sdk"
