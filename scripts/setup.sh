@@ -11,7 +11,8 @@ bench=(libbenchmark-dev)
 icons=(librsvg2-bin icoutils)
 fuzz=(clang-14 libclang-rt-14-dev)
 # The Windows build's tests under Wine; scripts/windows-sdk.sh installs the cross compilers.
-windows=(wine wine64 python3-pefile xvfb xauth xdotool xclip imagemagick python3 locales)
+windows=(wine wine64 python3-pefile xvfb xauth xdotool xclip imagemagick python3 locales nsis zip unzip)
+windows_package=(nsis zip)
 
 wanted=("${build[@]}" "${run[@]}")
 for what in "$@"; do
@@ -22,7 +23,8 @@ for what in "$@"; do
         icons) wanted+=("${icons[@]}") ;;
         fuzz) wanted+=("${fuzz[@]}") ;;
         windows) wanted+=("${windows[@]}") ;;
-        *) echo "setup: unknown part '$what' (run, test, bench, icons, fuzz, windows)" >&2; exit 2 ;;
+        windows-package) wanted+=("${windows_package[@]}") ;;
+        *) echo "setup: unknown part '$what' (run, test, bench, icons, fuzz, windows, windows-package)" >&2; exit 2 ;;
     esac
 done
 

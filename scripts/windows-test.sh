@@ -38,3 +38,11 @@ wineserver -p
 wine cmd.exe /c exit >"$work/warm-up.log" 2>&1 </dev/null
 
 ctest --preset windows
+
+# The downloads: the zip holds the program and its read-me; the installer installs, starts
+# and uninstalls cleanly.
+mapfile -t packages < <(scripts/package-windows.sh "$work/packages")
+[[ "$(unzip -Z1 "${packages[0]}" | sort | tr '\n' ' ')" == "README.txt timejournal.exe " ]] ||
+    { echo "FAIL: ${packages[0]} holds $(unzip -Z1 "${packages[0]}")"; exit 1; }
+version=$(sed -n 's/^project(timejournal VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+tests/windows/installer_test.sh "${packages[1]}" "$version"

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Makes the Windows downloads from the Windows build, into OUTPUT_DIR (build/windows-packages
+# by default): timejournal-<version>-windows-x64.zip, the program and a short read-me, and
+# timejournal-<version>-windows-x64-setup.exe, an installer into Program Files with a
+# Start-menu entry and an uninstaller. Prints the two paths.
+# Usage: scripts/package-windows.sh [OUTPUT_DIR]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath -m "${1:-$root/build/windows-packages}")
+cd "$root"
+scripts/setup.sh windows-package
+
+TIMEJOURNAL_WINDOWS_SDK=$(scripts/windows-sdk.sh | tail -n1)
+export TIMEJOURNAL_WINDOWS_SDK
+cmake --preset windows >/dev/null
+cmake --build --preset windows --target timejournal >&2
+
+version=$(sed -n 's/^project(timejournal VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+name="timejournal-$version-windows-x64"
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+# The debugging data is half the file and of no use to the people who download it.
+x86_64-w64-mingw32-strip -o "$stage/timejournal.exe" build/windows/timejournal.exe
+sed 's/$/\r/' resources/README-windows.txt >"$stage/README.txt"
+
+mkdir -p "$out"
+rm -f "$out/$name.zip" "$out/$name-setup.exe"
+(cd "$stage" && zip -q -X "$out/$name.zip" timejournal.exe README.txt)
+makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DICON="$root/resources/timejournal.ico" \
+    -DOUTFILE="$out/$name-setup.exe" resources/installer.nsi >&2
+echo "$out/$name.zip"
+echo "$out/$name-setup.exe"
