@@ -12,30 +12,8 @@ export TIMEJOURNAL_WINDOWS_SDK
 cmake --preset windows >/dev/null
 cmake --build --preset windows
 
-work=$(mktemp -d)
-xvfb=""
-cleanup() {
-    WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
-    [[ -z "$xvfb" ]] || kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-read -r -t 20 -u "$displayfd" number
-export DISPLAY=":$number"
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all
-# No prompts to install Wine's Mono or Gecko: the program needs neither.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-wineboot --init >"$work/wineboot.log" 2>&1
-wineserver -w
-# One server for all the tests, so that each program starts in about a second; and Wine's
-# own background programs started now, not by the first test, whose output they would hold
-# open until the test runner gave up on it.
-wineserver -p
-wine cmd.exe /c exit >"$work/warm-up.log" 2>&1 </dev/null
+# Wine in a scratch prefix on a private X server; sets work.
+source scripts/wine-env.sh
 
 ctest --preset windows
 
