@@ -2,7 +2,7 @@
 # The Windows executable under Wine, driven as a person would: the title, a measurement and
 # Save, the file byte for byte in a Russian and in an English locale; then research.txt held
 # open without sharing by another program: Save and Load show their errors and the file stays
-# as it was.
+# as it was; and Cancel in the error box ends the program with exit code 0.
 # Usage: e2e_windows.sh PROGRAM.exe HOLD_FILE.exe EXPECTED_VERSION
 set -euo pipefail
 program=$(realpath "$1") holder=$(realpath "$2") version=$3
@@ -57,4 +57,13 @@ click_load
 answer_box Return                           # "Unable to open file "research.txt""
 kill "$holder_pid"
 cmp research.txt "$work/held-before" || fail "research.txt held by another program changed"
+
+# Cancel in the error box ends the program at once, with exit code 0.
+rm -f research.txt research.txt.held
+mkdir research.txt
+click_save
+answer_box Escape
+status=0
+wait "$program_pid" || status=$?
+[[ $status -eq 0 ]] || fail "Cancel ended the program with status $status"
 echo "1 passed, 0 failed"
