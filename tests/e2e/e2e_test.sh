@@ -42,9 +42,5 @@ click_save
 answer_box Return
 sleep 0.5
 kill -0 "$program_pid" 2>/dev/null || fail "OK ended the program"
-click_save
-answer_box Escape
-status=0
-wait "$program_pid" || status=$?
-[[ $status -eq 0 ]] || fail "Cancel ended the program with status $status"
+expect_cancel_ends_program
 echo "1 passed, 0 failed"

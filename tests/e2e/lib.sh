@@ -81,3 +81,15 @@ wait_for_file() {
     for _ in $(seq 50); do [[ -s "$1" ]] && return 0; sleep 0.1; done
     fail "$1 was not written"
 }
+
+# Makes Save fail (research.txt a directory), answers the error box with Cancel, and checks that
+# the program ended at once with exit code 0.
+expect_cancel_ends_program() {
+    rm -rf research.txt
+    mkdir research.txt
+    click_save
+    answer_box Escape
+    local status=0
+    wait "$program_pid" || status=$?
+    [[ $status -eq 0 ]] || fail "Cancel ended the program with status $status"
+}

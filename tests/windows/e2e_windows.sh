@@ -58,12 +58,6 @@ answer_box Return                           # "Unable to open file "research.txt
 kill "$holder_pid"
 cmp research.txt "$work/held-before" || fail "research.txt held by another program changed"
 
-# Cancel in the error box ends the program at once, with exit code 0.
-rm -f research.txt research.txt.held
-mkdir research.txt
-click_save
-answer_box Escape
-status=0
-wait "$program_pid" || status=$?
-[[ $status -eq 0 ]] || fail "Cancel ended the program with status $status"
+rm -f research.txt.held
+expect_cancel_ends_program
 echo "1 passed, 0 failed"
