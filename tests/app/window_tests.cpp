@@ -167,6 +167,49 @@ private slots:
         QCOMPARE(form->Memo1->textCursor().position(), form->Memo1->document()->characterCount() - 1);
     }
 
+    // Through the window, as the keyboard delivers them: to whichever control has the focus.
+    void returnAndEnterPressTheFocusedButton_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+
+    void returnAndEnterPressTheFocusedButton() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        const auto press = [&] {
+            QTest::keyClick(form->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        };
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        typeText(form->Edit1, QStringLiteral("Опыт 1"));
+
+        // In the name field the key starts nothing: the button is no default button.
+        QCOMPARE(QApplication::focusWidget(), form->Edit1);
+        press();
+        QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
+        QVERIFY(form->Memo1->isEmpty());
+        QVERIFY(!form->Button1->isDefault());
+
+        form->Button1->setFocus(Qt::TabFocusReason);
+        press();
+        QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
+        window->clock.set(2011, 3, 23, 9, 7, 49, 250);
+        press();
+        QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
+        QCOMPARE(form->Memo1->text(), std::string("Опыт 1 начало: 23.03.2011 09:05:07\r\n"
+                                                  "            Конец: 23.03.2011 09:07:49\r\n"
+                                                  "            Всего веремни:  00:02:42\r\n"));
+
+        // Nor does the button stay the default once the focus has left it.
+        form->Edit1->setFocus(Qt::TabFocusReason);
+        press();
+        QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
+        QVERIFY(!form->Button1->isDefault());
+        QCOMPARE(form->Memo1->document()->blockCount(), 4);
+    }
+
     void saveAndLoadThroughTheMenu() {
         form->Memo1->replaceText("line one\r\nunterminated");
         clickButton();
