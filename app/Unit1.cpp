@@ -15,6 +15,7 @@
 #include "ui_Unit1.h"
 
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -33,6 +34,9 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings, 
     MenuItem2 = ui_->MenuItem2;
 
     fitNameRow();
+    // A pasted name is never cut short without a word: one the journal cannot take is
+    // refused whole at Start instead (journal::kLongestProcedureName).
+    Edit1->setMaxLength(std::numeric_limits<int>::max());
     // A fixed single border: the window can be minimised but not resized or maximised.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -13,6 +14,7 @@
 #include <functional>
 
 #include "AppTestMain.h"
+#include "journal/Recorder.h"
 #include "FileVersionInfo.h"
 #include "JournalMemo.h"
 #include "TestSupport.h"
@@ -208,6 +210,35 @@ private slots:
         QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
         QVERIFY(!form->Button1->isDefault());
         QCOMPARE(form->Memo1->document()->blockCount(), 4);
+    }
+
+    void aPastedLongNameReachesTheJournalWhole() {
+        QString name;
+        for (int i = 0; name.size() < 40'000; ++i) {
+            name += QStringLiteral("шаг %1; ").arg(i);
+        }
+        QApplication::clipboard()->setText(name);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTest::keyClick(form->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form->Edit1->text().size(), name.size());
+
+        clickButton();
+        QVERIFY(form->Memo1->text() == name.toStdString() + " начало: 23.03.2011 09:05:07\r\n");
+    }
+
+    void aNameOverTheLimitIsRefusedInTheErrorBoxNotCut() {
+        const std::size_t bytes = journal::kLongestProcedureName + 2;
+        form->Edit1->setText(QString(qsizetype(bytes / 2), QChar(u'ж'))); // two bytes a letter
+        form->Memo1->replaceText("kept\r\n");
+        windowtest::BoxAnswerer error(windowtest::press(QMessageBox::Ok));
+        clickButton();
+        QVERIFY(error.seen);
+        QVERIFY2(error.text.contains(QStringLiteral("The procedure name is %1 bytes long").arg(bytes)),
+                 qPrintable(error.text));
+        QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
+        QCOMPARE(form->Memo1->text(), std::string("kept\r\n"));
+        QCOMPARE(form->Edit1->text().size(), qsizetype(bytes / 2)); // the name is still there to shorten
     }
 
     void saveAndLoadThroughTheMenu() {
