@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <filesystem>
@@ -44,6 +46,17 @@ void typeText(QWidget* widget, const QString& text) {
 }
 
 std::string fileBytes(const char* name = "research.txt") { return testsupport::readFile(name); }
+
+// Where the character at `position` of the memo's first line is drawn, from the left.
+qreal drawnX(TMemo* memo, int position) {
+    const QTextBlock block = memo->document()->firstBlock();
+    memo->document()->documentLayout()->blockBoundingRect(block); // lays the line out
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0) {
+        qFatal("the memo's first line was not laid out");
+    }
+    return layout->lineForTextPosition(position).cursorToX(position);
+}
 
 } // namespace
 
@@ -239,6 +252,42 @@ private slots:
         QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
         QCOMPARE(form->Memo1->text(), std::string("kept\r\n"));
         QCOMPARE(form->Edit1->text().size(), qsizetype(bytes / 2)); // the name is still there to shorten
+    }
+
+    void aRightToLeftNameLeavesTheLineLeftToRight() {
+        const QString name = QStringLiteral("מדידה שלום");
+        const std::string line = name.toStdString() + " начало: 23.03.2011 09:05:07\r\n";
+        const QString words = QStringLiteral(" начало: ");
+        const auto checkOrder = [&](const char* when) {
+            // The name comes first and the date after it, as the bytes say, and the name's
+            // own letters still run right to left within it. Positions inside each run, where
+            // a caret's place is not ambiguous.
+            const int nameSecond = 1;
+            const int nameLast = int(name.size()) - 1;
+            const int wordsSecond = int(name.size()) + 2;
+            const int dateSecond = int(name.size() + words.size()) + 1;
+            const int timeSecond = dateSecond + 11;
+            QVERIFY2(drawnX(form->Memo1, nameLast) < drawnX(form->Memo1, nameSecond), when);
+            QVERIFY2(drawnX(form->Memo1, nameSecond) < drawnX(form->Memo1, wordsSecond), when);
+            QVERIFY2(drawnX(form->Memo1, wordsSecond) < drawnX(form->Memo1, dateSecond), when);
+            QVERIFY2(drawnX(form->Memo1, dateSecond) < drawnX(form->Memo1, timeSecond), when);
+        };
+
+        form->Edit1->setText(name);
+        clickButton();
+        QCOMPARE(form->Memo1->text(), line);
+        checkOrder("after a start");
+
+        form->Memo1->replaceText(line);
+        checkOrder("after the memo replaced its text");
+
+        testsupport::writeFile("research.txt", line);
+        form->Memo1->replaceText("other");
+        clickMenu(form->MenuItem2);
+        QCOMPARE(form->Memo1->text(), line);
+        checkOrder("after a load");
+        clickMenu(form->MenuItem1);
+        QCOMPARE(fileBytes(), line);
     }
 
     void saveAndLoadThroughTheMenu() {
