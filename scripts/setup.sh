@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, and only those that are missing.
-# Quiet when everything is already there. Usage: scripts/setup.sh [run|test|bench|icons|fuzz]...
+# Quiet when everything is already there.
+# Usage: scripts/setup.sh [run|test|bench|icons|fuzz|package]...
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev)
 run=(qt6-qpa-plugins fonts-dejavu-core)
 test=(libgtest-dev xvfb xauth xdotool xclip imagemagick desktop-file-utils appstream
-      dbus-x11 at-spi2-core python3 python3-pyatspi util-linux locales xxd)
+      dbus-x11 at-spi2-core python3 python3-pyatspi util-linux locales xxd dpkg-dev lintian)
 bench=(libbenchmark-dev)
 icons=(librsvg2-bin icoutils)
 fuzz=(clang-14 libclang-rt-14-dev)
+package=(dpkg-dev)
 
 wanted=("${build[@]}" "${run[@]}")
 for what in "$@"; do
@@ -19,7 +21,8 @@ for what in "$@"; do
         bench) wanted+=("${bench[@]}") ;;
         icons) wanted+=("${icons[@]}") ;;
         fuzz) wanted+=("${fuzz[@]}") ;;
-        *) echo "setup: unknown part '$what' (run, test, bench, icons, fuzz)" >&2; exit 2 ;;
+        package) wanted+=("${package[@]}") ;;
+        *) echo "setup: unknown part '$what' (run, test, bench, icons, fuzz, package)" >&2; exit 2 ;;
     esac
 done
 
