@@ -16,12 +16,12 @@
 #include <functional>
 
 #include "AppTestMain.h"
-#include "journal/Recorder.h"
 #include "FileVersionInfo.h"
 #include "JournalMemo.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 #include "WindowTestSupport.h"
+#include "journal/Recorder.h"
 
 namespace fs = std::filesystem;
 
@@ -278,6 +278,7 @@ private slots:
         QCOMPARE(form->Memo1->text(), line);
         checkOrder("after a start");
 
+        form->Memo1->replaceText("other");
         form->Memo1->replaceText(line);
         checkOrder("after the memo replaced its text");
 

@@ -3,6 +3,8 @@
 #include "TestSupport.h"
 #include "journal/Recorder.h"
 
+#include <stdexcept>
+
 using journal::InMemoryJournal;
 using journal::MeasurementStart;
 using journal::RegionalSettings;
