@@ -7,8 +7,25 @@ bool isPatternLetter(QChar c) {
     return l == u'd' || l == u'm' || l == u'y';
 }
 
+// Locales of right-to-left languages put invisible direction marks into their patterns
+// ("d\u200F/M\u200F/yyyy") for their own display. In the journal they would only break a
+// search for the date, so every bidirectional control character is left out.
+bool isDirectionControl(QChar c) {
+    const char16_t u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+           (u >= 0x2066 && u <= 0x2069);
+}
+
+QString withoutDirectionControls(QString format) {
+    format.removeIf(isDirectionControl);
+    return format;
+}
+
 // A character that must stand for itself in the journal's pattern.
 QString literal(QChar c) {
+    if (isDirectionControl(c)) {
+        return {};
+    }
     if (isPatternLetter(c) || c == u'/' || c == u'\'') {
         return QStringLiteral("\"") + c + u'"';
     }
@@ -80,12 +97,12 @@ journal::RegionalSettings regionalSettingsFrom(const QLocale& locale) {
     const QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
     if (!dateFormat.isEmpty()) {
         settings.shortDatePattern = journalDatePattern(dateFormat);
-        const QString separator = separatorAfterFirstField(dateFormat, u"dMy");
+        const QString separator = separatorAfterFirstField(withoutDirectionControls(dateFormat), u"dMy");
         if (!separator.isEmpty()) {
             settings.dateSeparator = separator.toStdString();
         }
     }
-    const QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    const QString timeFormat = withoutDirectionControls(locale.timeFormat(QLocale::ShortFormat));
     if (!timeFormat.isEmpty()) {
         settings.leadingZeroInHours = timeFormat.contains(u"HH") || timeFormat.contains(u"hh");
         const QString separator = separatorAfterFirstField(timeFormat, u"Hh");

@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTextOption>
 
 #include "Application.h"
 #include "FileVersionInfo.h"
@@ -15,6 +17,7 @@
 #include "ui_Unit1.h"
 
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -33,6 +36,10 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings, 
     MenuItem2 = ui_->MenuItem2;
 
     fitNameRow();
+    keepJournalLinesLeftToRight();
+    // A pasted name is never cut short without a word: one the journal cannot take is
+    // refused whole at Start instead (journal::kLongestProcedureName).
+    Edit1->setMaxLength(std::numeric_limits<int>::max());
     // A fixed single border: the window can be minimised but not resized or maximised.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -70,6 +77,16 @@ void TForm1::fitNameRow() {
     Label1->resize(Label1->width() + extra, Label1->height());
     Edit1->move(Edit1->x() + extra, Edit1->y());
     Button1->move(Button1->x() + extra, Button1->y());
+}
+
+// The journal's own words, dates and times read left to right, so a line is laid out that
+// way even when it begins with a name in a right-to-left script; otherwise the bidirectional
+// algorithm would move the name behind the time. Only the display changes, never the bytes.
+// The option lives in the document, which keeps it when the memo replaces its text.
+void TForm1::keepJournalLinesLeftToRight() {
+    QTextOption option = Memo1->document()->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    Memo1->document()->setDefaultTextOption(option);
 }
 
 void TForm1::Button1Click() {

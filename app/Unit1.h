@@ -60,6 +60,7 @@ protected:
 
 private:
     void fitNameRow();
+    void keepJournalLinesLeftToRight();
 
     std::unique_ptr<Ui::TForm1> ui_;
     const journal::Clock& clock_;

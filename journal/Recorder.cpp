@@ -1,5 +1,7 @@
 #include "journal/Recorder.h"
 
+#include <stdexcept>
+
 namespace journal {
 
 namespace {
@@ -15,6 +17,11 @@ std::string toggleMeasurement(std::string_view caption, std::string_view procedu
                               JournalStore& journal, MeasurementStart& start) {
     const ClockReading reading = clock.now();
     if (caption == kStartCaption) {
+        if (procedureName.size() > kLongestProcedureName) {
+            throw std::length_error("The procedure name is " + std::to_string(procedureName.size()) +
+                                    " bytes long; a name may be at most " +
+                                    std::to_string(kLongestProcedureName) + " bytes (1 MiB). Nothing was started.");
+        }
         start.StartDate = clockDateValue(reading.date);
         start.StartTime = clockTimeValue(reading.time);
         start.StartInstant = reading.instant;

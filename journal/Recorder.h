@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,11 @@ inline constexpr std::string_view kEndWords = "            Конец: ";
 // The misspelling is part of every journal written so far; keep it.
 inline constexpr std::string_view kTotalWords = "            Всего веремни:  ";
 
+// The longest procedure name a start line takes, in UTF-8 bytes. A longer one is refused
+// whole rather than cut: a journal line that silently lost part of its name is worse than
+// no line at all.
+inline constexpr std::size_t kLongestProcedureName = std::size_t{1} << 20;
+
 // Where the running measurement started. The window keeps these as its own fields; the
 // clock values are zero until the first start.
 struct MeasurementStart {
@@ -27,7 +33,8 @@ struct MeasurementStart {
 
 // One click of the Start/Stop button. The caption is the whole measurement state:
 // "Start" starts a measurement, anything else ends the running one. Appends the start
-// line, or the end and total lines, and returns the button's new caption.
+// line, or the end and total lines, and returns the button's new caption. A start with a
+// name over kLongestProcedureName throws std::length_error and changes nothing.
 std::string toggleMeasurement(std::string_view caption, std::string_view procedureName,
                               const Clock& clock, const RegionalSettings& settings,
                               JournalStore& journal, MeasurementStart& start);

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts the program. Extra arguments go to the program.
+# Works from any folder: the build stays in the project's own build folder, while the
+# program starts in the folder this was called from, where its research.txt lives.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" run
-cmake --preset release -S "$root" >/dev/null
-cmake --build --preset release
+# CMake reads the presets from the folder it runs in.
+(
+    cd "$root"
+    cmake --preset release >/dev/null
+    cmake --build --preset release
+)
 exec "$root/build/release/app/timejournal" "$@"

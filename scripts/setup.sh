@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, and only those that are missing.
-# Quiet when everything is already there. Usage: scripts/setup.sh [run|test|bench|icons|fuzz]...
+# Quiet when everything is already there.
+# Usage: scripts/setup.sh [run|test|bench|icons|fuzz|package]...
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev)
 run=(qt6-qpa-plugins fonts-dejavu-core)
 test=(libgtest-dev xvfb xauth xdotool xclip imagemagick desktop-file-utils appstream
-      dbus-x11 at-spi2-core python3 python3-pyatspi util-linux locales xxd)
+      dbus-x11 at-spi2-core python3 python3-pyatspi util-linux locales xxd dpkg-dev lintian)
 bench=(libbenchmark-dev)
 icons=(librsvg2-bin icoutils)
 fuzz=(clang-14 libclang-rt-14-dev)
 # The Windows build's tests under Wine; scripts/windows-sdk.sh installs the cross compilers.
 windows=(wine wine64 python3-pefile xvfb xauth xdotool xclip imagemagick python3 locales nsis zip unzip)
 windows_package=(nsis zip)
+package=(dpkg-dev)
 
 wanted=("${build[@]}" "${run[@]}")
 for what in "$@"; do
@@ -24,7 +26,8 @@ for what in "$@"; do
         fuzz) wanted+=("${fuzz[@]}") ;;
         windows) wanted+=("${windows[@]}") ;;
         windows-package) wanted+=("${windows_package[@]}") ;;
-        *) echo "setup: unknown part '$what' (run, test, bench, icons, fuzz, windows, windows-package)" >&2; exit 2 ;;
+        package) wanted+=("${package[@]}") ;;
+        *) echo "setup: unknown part '$what' (run, test, bench, icons, fuzz, windows, windows-package, package)" >&2; exit 2 ;;
     esac
 done
 

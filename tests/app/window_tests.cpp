@@ -1,4 +1,6 @@
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -7,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include "TestSupport.h"
 #include "Unit1.h"
 #include "WindowTestSupport.h"
+#include "journal/Recorder.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +46,17 @@ void typeText(QWidget* widget, const QString& text) {
 }
 
 std::string fileBytes(const char* name = "research.txt") { return testsupport::readFile(name); }
+
+// Where the character at `position` of the memo's first line is drawn, from the left.
+qreal drawnX(TMemo* memo, int position) {
+    const QTextBlock block = memo->document()->firstBlock();
+    memo->document()->documentLayout()->blockBoundingRect(block); // lays the line out
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0) {
+        qFatal("the memo's first line was not laid out");
+    }
+    return layout->lineForTextPosition(position).cursorToX(position);
+}
 
 } // namespace
 
@@ -165,6 +180,115 @@ private slots:
                                                   "            Всего веремни:  25:02:41\r\n"));
         // The caret follows the journal's end.
         QCOMPARE(form->Memo1->textCursor().position(), form->Memo1->document()->characterCount() - 1);
+    }
+
+    // Through the window, as the keyboard delivers them: to whichever control has the focus.
+    void returnAndEnterPressTheFocusedButton_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+
+    void returnAndEnterPressTheFocusedButton() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        const auto press = [&] {
+            QTest::keyClick(form->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        };
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        typeText(form->Edit1, QStringLiteral("Опыт 1"));
+
+        // In the name field the key starts nothing: the button is no default button.
+        QCOMPARE(QApplication::focusWidget(), form->Edit1);
+        press();
+        QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
+        QVERIFY(form->Memo1->isEmpty());
+        QVERIFY(!form->Button1->isDefault());
+
+        form->Button1->setFocus(Qt::TabFocusReason);
+        press();
+        QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
+        window->clock.set(2011, 3, 23, 9, 7, 49, 250);
+        press();
+        QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
+        QCOMPARE(form->Memo1->text(), std::string("Опыт 1 начало: 23.03.2011 09:05:07\r\n"
+                                                  "            Конец: 23.03.2011 09:07:49\r\n"
+                                                  "            Всего веремни:  00:02:42\r\n"));
+
+        // Nor does the button stay the default once the focus has left it.
+        form->Edit1->setFocus(Qt::TabFocusReason);
+        press();
+        QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
+        QVERIFY(!form->Button1->isDefault());
+        QCOMPARE(form->Memo1->document()->blockCount(), 4);
+    }
+
+    void aPastedLongNameReachesTheJournalWhole() {
+        QString name;
+        for (int i = 0; name.size() < 40'000; ++i) {
+            name += QStringLiteral("шаг %1; ").arg(i);
+        }
+        QApplication::clipboard()->setText(name);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTest::keyClick(form->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form->Edit1->text().size(), name.size());
+
+        clickButton();
+        QVERIFY(form->Memo1->text() == name.toStdString() + " начало: 23.03.2011 09:05:07\r\n");
+    }
+
+    void aNameOverTheLimitIsRefusedInTheErrorBoxNotCut() {
+        const std::size_t bytes = journal::kLongestProcedureName + 2;
+        form->Edit1->setText(QString(qsizetype(bytes / 2), QChar(u'ж'))); // two bytes a letter
+        form->Memo1->replaceText("kept\r\n");
+        windowtest::BoxAnswerer error(windowtest::press(QMessageBox::Ok));
+        clickButton();
+        QVERIFY(error.seen);
+        QVERIFY2(error.text.contains(QStringLiteral("The procedure name is %1 bytes long").arg(bytes)),
+                 qPrintable(error.text));
+        QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
+        QCOMPARE(form->Memo1->text(), std::string("kept\r\n"));
+        QCOMPARE(form->Edit1->text().size(), qsizetype(bytes / 2)); // the name is still there to shorten
+    }
+
+    void aRightToLeftNameLeavesTheLineLeftToRight() {
+        const QString name = QStringLiteral("מדידה שלום");
+        const std::string line = name.toStdString() + " начало: 23.03.2011 09:05:07\r\n";
+        const QString words = QStringLiteral(" начало: ");
+        const auto checkOrder = [&](const char* when) {
+            // The name comes first and the date after it, as the bytes say, and the name's
+            // own letters still run right to left within it. Positions inside each run, where
+            // a caret's place is not ambiguous.
+            const int nameSecond = 1;
+            const int nameLast = int(name.size()) - 1;
+            const int wordsSecond = int(name.size()) + 2;
+            const int dateSecond = int(name.size() + words.size()) + 1;
+            const int timeSecond = dateSecond + 11;
+            QVERIFY2(drawnX(form->Memo1, nameLast) < drawnX(form->Memo1, nameSecond), when);
+            QVERIFY2(drawnX(form->Memo1, nameSecond) < drawnX(form->Memo1, wordsSecond), when);
+            QVERIFY2(drawnX(form->Memo1, wordsSecond) < drawnX(form->Memo1, dateSecond), when);
+            QVERIFY2(drawnX(form->Memo1, dateSecond) < drawnX(form->Memo1, timeSecond), when);
+        };
+
+        form->Edit1->setText(name);
+        clickButton();
+        QCOMPARE(form->Memo1->text(), line);
+        checkOrder("after a start");
+
+        form->Memo1->replaceText("other");
+        form->Memo1->replaceText(line);
+        checkOrder("after the memo replaced its text");
+
+        testsupport::writeFile("research.txt", line);
+        form->Memo1->replaceText("other");
+        clickMenu(form->MenuItem2);
+        QCOMPARE(form->Memo1->text(), line);
+        checkOrder("after a load");
+        clickMenu(form->MenuItem1);
+        QCOMPARE(fileBytes(), line);
     }
 
     void saveAndLoadThroughTheMenu() {

@@ -14,6 +14,9 @@ struct AppendCase {
     std::string after;
 };
 
+// A failure names its case instead of dumping the struct's bytes.
+void PrintTo(const AppendCase& c, std::ostream* out) { *out << c.name; }
+
 class AppendRule : public testing::TestWithParam<AppendCase> {};
 
 TEST_P(AppendRule, PutsTheLineOnALineOfItsOwnAndChangesNothingBefore) {

@@ -3,6 +3,8 @@
 #include "TestSupport.h"
 #include "journal/Recorder.h"
 
+#include <stdexcept>
+
 using journal::InMemoryJournal;
 using journal::MeasurementStart;
 using journal::RegionalSettings;
@@ -122,6 +124,44 @@ TEST_F(Recorder, LeadingZeroSettingAppliesToEveryTime) {
     EXPECT_EQ(journal.text(), "z начало: 01.05.2024 09:05:07\r\n"
                               "            Конец: 01.05.2024 09:05:49\r\n"
                               "            Всего веремни:  00:00:42\r\n");
+}
+
+TEST_F(Recorder, LongNamesAreTakenWholeUpToTheLimitAndRefusedWholeBeyondIt) {
+    const std::string cyrillic = "\xd0\x96"; // two bytes, so a cut could also split a letter
+    struct Case {
+        const char* what;
+        std::string name;
+        bool taken;
+    };
+    const std::vector<Case> cases{
+        {"past the line edit's old cap", std::string(40'000, 'n'), true},
+        {"exactly the limit", std::string(journal::kLongestProcedureName, 'n'), true},
+        {"one byte over", std::string(journal::kLongestProcedureName + 1, 'n'), false},
+        {"a letter across the limit", std::string(journal::kLongestProcedureName - 1, 'n') + cyrillic, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        journal = InMemoryJournal{"kept\r\n"};
+        start = MeasurementStart{};
+        caption = "Start";
+        clock.set(2024, 5, 1, 8, 0, 0);
+        if (c.taken) {
+            click(c.name);
+            EXPECT_EQ(caption, "Stop");
+            EXPECT_TRUE(journal.text() == "kept\r\n" + c.name + " начало: 01.05.2024 8:00:00\r\n");
+            continue;
+        }
+        try {
+            click(c.name);
+            ADD_FAILURE() << "a name of " << c.name.size() << " bytes was taken";
+        } catch (const std::length_error& e) {
+            EXPECT_NE(std::string(e.what()).find(std::to_string(c.name.size()) + " bytes"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(caption, "Start");
+        EXPECT_EQ(journal.text(), "kept\r\n");
+        EXPECT_EQ(start.StartDate, 0.0);
+    }
 }
 
 } // namespace
