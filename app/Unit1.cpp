@@ -77,7 +77,8 @@ void TForm1::Button1Click() {
     const std::string name = Edit1->text().toStdString();
     const std::string next = journal::toggleMeasurement(caption, name, clock_, settings_, *Memo1, *this);
     Button1->setText(QString::fromStdString(next));
-    recovery_->update();
+    // On disk at once, without the window waiting for it.
+    recovery_->updateSoon();
 }
 
 void TForm1::FormShow() {
