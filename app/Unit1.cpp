@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +20,19 @@
 #include <utility>
 
 TForm1* Form1 = nullptr;
+
+namespace {
+
+// The wait cursor for as long as it lives, however the work it covers ends.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
 
 TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings, const QString& recoveryDirectory,
                QWidget* parent)
@@ -97,6 +111,8 @@ void TForm1::MenuItem1Click() {
 }
 
 void TForm1::MenuItem2Click() {
+    // A long journal takes seconds to show.
+    const WaitCursor waiting;
     journal::loadJournal(*Memo1, kLoadLimit);
     Memo1->document()->setModified(false);
 }
