@@ -158,6 +158,8 @@ void RecoveryCopy::dropSetAside() {
 }
 
 void RecoveryCopy::writeCopy(const QString& path) {
+    // One writer at a time: the folder file is shared, and written by whichever comes first.
+    writer_.waitUntilIdle();
     try {
         checkDirectory();
         writeFiles(path, memo_.snapshot());

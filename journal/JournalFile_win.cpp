@@ -56,6 +56,19 @@ DWORD writeAllHandle(HANDLE h, std::string_view bytes) {
     return FlushFileBuffers(h) ? ERROR_SUCCESS : GetLastError();
 }
 
+// Opens an existing file without sharing. A reader that has it open for a moment is waited
+// for briefly; one that keeps it open wins.
+HANDLE openWithoutSharing(const fs::path& file) {
+    for (int attempt = 0;; ++attempt) {
+        const HANDLE handle =
+            CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION || attempt == 10) {
+            return handle;
+        }
+        Sleep(20);
+    }
+}
+
 } // namespace
 
 void removeStaleTemporaries(const fs::path& path) {
@@ -100,9 +113,7 @@ void writeFileAtomically(const fs::path& path, std::string_view bytes, std::stri
     }
     // Held without sharing while the new content is written: a program that has it open
     // keeps it from being replaced, and none can open it meanwhile.
-    Handle existing{exists ? CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr)
-                           : INVALID_HANDLE_VALUE};
+    Handle existing{exists ? openWithoutSharing(target) : INVALID_HANDLE_VALUE};
     if (exists && existing.h == INVALID_HANDLE_VALUE) {
         failCreate(displayName);
     }
