@@ -7,8 +7,9 @@
 
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 
-#include "Resident.h"
+#include <unistd.h>
 
 namespace bench {
 
@@ -26,8 +27,10 @@ public:
             QTimer::singleShot(0, [] {
                 timespec now{};
                 clock_gettime(CLOCK_MONOTONIC, &now);
+                long pages = 0, resident = 0;
+                std::ifstream("/proc/self/statm") >> pages >> resident;
                 std::printf("%lld %ld\n", static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec,
-                            residentKb());
+                            resident * (sysconf(_SC_PAGESIZE) / 1024));
                 std::fflush(stdout);
                 QCoreApplication::exit(0);
             });
