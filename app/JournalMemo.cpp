@@ -11,6 +11,8 @@
 #include <QTextDocument>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -102,15 +104,32 @@ qsizetype utf16Length(std::string_view bytes) {
     return units;
 }
 
+// Where a run of lines may start: the offset of the break before its first line in the
+// bytes, and the document position of that line.
+struct Cut {
+    std::size_t offset;
+    int position;
+};
+
 // A journal's text as the document shows it, and where it needs more than the text.
 struct ShownJournal {
     QString text;
     std::vector<std::pair<int, LineBreak>> breaks; // document positions of breaks other than CR LF
     std::vector<Replacement> replacements;         // offsets are document positions
+    std::vector<Cut> cuts;                         // one about every `runPositions`
+    int runPositions;
+
+    void cutAfter(const journal::Line& line, std::string_view bytes, int position) {
+        const int previous = cuts.empty() ? 0 : cuts.back().position;
+        if (line.lineBreak != LineBreak::None && position - previous >= runPositions) {
+            cuts.push_back({static_cast<std::size_t>(line.text.data() + line.text.size() - bytes.data()), position});
+        }
+    }
 };
 
-ShownJournal shownJournal(std::string_view bytes) {
+ShownJournal shownJournal(std::string_view bytes, int runPositions) {
     ShownJournal shown;
+    shown.runPositions = runPositions;
     // The usual journal is well-formed UTF-8 with nothing the document would misread: decode
     // it whole and let the document split it, which is far quicker than line by line.
     shown.text.resize(static_cast<qsizetype>(bytes.size()));
@@ -128,6 +147,7 @@ ShownJournal shownJournal(std::string_view bytes) {
                     shown.breaks.emplace_back(position, line.lineBreak);
                 }
                 ++position;
+                shown.cutAfter(line, bytes, position);
             });
             return shown;
         }
@@ -146,8 +166,23 @@ ShownJournal shownJournal(std::string_view bytes) {
             }
             shown.text += QChar::ParagraphSeparator;
         }
+        shown.cutAfter(line, bytes, static_cast<int>(shown.text.size()));
     });
     return shown;
+}
+
+// The runs of lines of loaded bytes, cut where `cuts` say; `positions` is the document's.
+std::vector<JournalChunks::Chunk> loadedChunks(std::string_view bytes, const std::vector<Cut>& cuts, int positions) {
+    std::vector<JournalChunks::Chunk> chunks;
+    chunks.reserve(cuts.size() + 1);
+    Cut from{0, 0};
+    for (const Cut& to : cuts) {
+        chunks.push_back({to.position - from.position,
+                          std::make_shared<const std::string>(bytes.substr(from.offset, to.offset - from.offset))});
+        from = to;
+    }
+    chunks.push_back({positions - from.position, std::make_shared<const std::string>(bytes.substr(from.offset))});
+    return chunks;
 }
 
 void insertShownLine(QTextCursor& cursor, std::string_view bytes) {
@@ -197,6 +232,73 @@ LineBreak breakBefore(const QTextBlock& block) {
 
 void append(std::string& out, const QByteArray& bytes) { out.append(bytes.constData(), static_cast<std::size_t>(bytes.size())); }
 
+// Appends a line's bytes: the break before it (none before the first), then its text.
+// `afterCr` says whether the last byte written before it is a CR.
+void appendBlock(std::string& out, const QTextBlock& block, const std::vector<FormatMeaning>& meanings, bool afterCr) {
+    if (block.position() > 0) {
+        LineBreak lineBreak = meanings[static_cast<std::size_t>(block.charFormatIndex())].lineBreak;
+        // An edit that empties the line between a bare CR and a bare LF would bring
+        // them together as one CR LF, and a line would vanish on the next load.
+        if (lineBreak == LineBreak::Lf && afterCr) {
+            lineBreak = LineBreak::CrLf;
+        }
+        out.append(journal::lineBreakBytes(lineBreak));
+    }
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QString text = fragment.text();
+        const QByteArray& original = meanings[static_cast<std::size_t>(fragment.charFormatIndex())].original;
+        if (original.isEmpty()) {
+            append(out, text.toUtf8());
+            continue;
+        }
+        // Only the U+FFFD characters stand for the original bytes; a character typed
+        // beside them may have taken their format.
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == QChar::ReplacementCharacter) {
+                append(out, text.mid(from, i - from).toUtf8());
+                append(out, original);
+                from = i + 1;
+            }
+        }
+        append(out, text.mid(from).toUtf8());
+    }
+}
+
+// The lines that take `positions` positions from `position` on, in runs of about
+// `runPositions`; nothing when they do not begin and end with whole lines.
+std::optional<std::vector<JournalChunks::Chunk>> gatherChunks(const QTextDocument& doc, int position, int positions,
+                                                              int runPositions,
+                                                              const std::vector<FormatMeaning>& meanings,
+                                                              std::optional<char> byteBefore) {
+    QTextBlock block = doc.findBlock(position);
+    if (!block.isValid() || block.position() != position) {
+        return std::nullopt;
+    }
+    const int end = position + positions;
+    std::vector<JournalChunks::Chunk> chunks;
+    std::string bytes;
+    int start = position;
+    char last = byteBefore.value_or('\0');
+    for (; block.isValid() && block.position() < end; block = block.next()) {
+        appendBlock(bytes, block, meanings, last == '\r');
+        if (!bytes.empty()) {
+            last = bytes.back();
+        }
+        const int next = block.position() + block.length();
+        if (next - start >= runPositions || next >= end) {
+            chunks.push_back({next - start, std::make_shared<const std::string>(std::move(bytes))});
+            bytes = std::string();
+            start = next;
+        }
+    }
+    if (start != end) {
+        return std::nullopt;
+    }
+    return chunks;
+}
+
 // A key that types its text rather than giving a command. Ctrl with Alt is AltGr on Windows.
 bool isTyping(const QKeyEvent& event) {
     const Qt::KeyboardModifiers modifiers = event.modifiers();
@@ -218,13 +320,14 @@ private:
 
 } // namespace
 
-TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
+TMemo::TMemo(QWidget* parent, int runPositions) : QPlainTextEdit(parent), chunks_(runPositions) {
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(document(), &QTextDocument::contentsChange, this, &TMemo::forgetBytes);
+    chunks_.forget(document()->characterCount());
+    connect(document(), &QTextDocument::contentsChange, this, &TMemo::documentChanged);
     // A new edit ends the chance to redo a replacement that was undone.
     connect(document(), &QTextDocument::undoCommandAdded, this, [this] { undoneReplacement_.reset(); });
     connect(document(), &QTextDocument::modificationChanged, this, [this](bool modified) {
@@ -234,9 +337,36 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     });
 }
 
-void TMemo::forgetBytes() {
+void TMemo::documentChanged(int position, int removed, int added) {
+    // The memo's own changes account for themselves.
     if (!changingItself_) {
-        bytes_.reset();
+        chunks_.changed(position, removed, added, document()->characterCount());
+    }
+}
+
+void TMemo::freshen() const {
+    const QTextDocument* doc = document();
+    if (chunks_.positions() != doc->characterCount()) {
+        // Asked in the middle of an edit block, whose changes are told only at its end.
+        chunks_.forget(doc->characterCount());
+    }
+    std::optional<std::vector<FormatMeaning>> meanings;
+    while (const std::optional<JournalChunks::Stale> stale = chunks_.firstStale()) {
+        if (!meanings) {
+            bool annotated = false;
+            meanings = formatMeanings(*doc, annotated);
+        }
+        std::optional<std::vector<JournalChunks::Chunk>> fresh =
+            gatherChunks(*doc, stale->position, stale->positions, chunks_.runPositions(), *meanings,
+                         chunks_.byteBefore(stale->index));
+        if (!fresh) {
+            // The document's reports of its changes led astray. Gathered whole, the journal is
+            // right all the same.
+            Q_ASSERT_X(false, "TMemo::freshen", "a stale run of lines does not fall on whole lines");
+            chunks_.forget(doc->characterCount());
+            continue;
+        }
+        chunks_.replace(stale->index, std::move(*fresh));
     }
 }
 
@@ -248,8 +378,7 @@ bool TMemo::endsWithLineBreak() const {
 }
 
 void TMemo::appendAtEnd(std::string_view bytes) {
-    // Known bytes are put back only once the whole append has gone through.
-    std::optional<std::string> known = std::exchange(bytes_, std::nullopt);
+    const int positionsBefore = document()->characterCount();
     const ChangingItself guard(changingItself_);
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
@@ -271,22 +400,22 @@ void TMemo::appendAtEnd(std::string_view bytes) {
         insertShownLine(cursor, lines[i].text);
     }
     cursor.endEditBlock();
-    if (known) {
-        if (known->empty() && byteOrderMark_ && !bytes.empty()) {
-            known->append(kByteOrderMark);
-        }
-        known->append(bytes);
-        bytes_ = std::move(known);
-    }
+    // The bytes before stay as they were, so the journal is exactly them and the new ones.
+    chunks_.appended(document()->characterCount() - positionsBefore, bytes);
     setTextCursor(cursor);
     ensureCursorVisible();
 }
 
-std::string TMemo::text() const {
-    if (!bytes_) {
-        bytes_ = serialize();
+std::string TMemo::text() const { return snapshot().joined(); }
+
+JournalSnapshot TMemo::snapshot() const {
+    freshen();
+    JournalSnapshot snapshot = chunks_.snapshot();
+    if (byteOrderMark_ && !document()->isEmpty()) {
+        static const auto mark = std::make_shared<const std::string>(kByteOrderMark);
+        snapshot.pieces.insert(snapshot.pieces.begin(), mark);
     }
-    return *bytes_;
+    return snapshot;
 }
 
 std::string TMemo::serialize() const {
@@ -314,35 +443,7 @@ std::string TMemo::serialize() const {
         return out;
     }
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        if (block != doc->begin()) {
-            LineBreak lineBreak = meanings[static_cast<std::size_t>(block.charFormatIndex())].lineBreak;
-            // An edit that empties the line between a bare CR and a bare LF would bring
-            // them together as one CR LF, and a line would vanish on the next load.
-            if (lineBreak == LineBreak::Lf && !out.empty() && out.back() == '\r') {
-                lineBreak = LineBreak::CrLf;
-            }
-            out.append(journal::lineBreakBytes(lineBreak));
-        }
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const QString text = fragment.text();
-            const QByteArray& original = meanings[static_cast<std::size_t>(fragment.charFormatIndex())].original;
-            if (original.isEmpty()) {
-                append(out, text.toUtf8());
-                continue;
-            }
-            // Only the U+FFFD characters stand for the original bytes; a character typed
-            // beside them may have taken their format.
-            qsizetype from = 0;
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                if (text[i] == QChar::ReplacementCharacter) {
-                    append(out, text.mid(from, i - from).toUtf8());
-                    append(out, original);
-                    from = i + 1;
-                }
-            }
-            append(out, text.mid(from).toUtf8());
-        }
+        appendBlock(out, block, meanings, !out.empty() && out.back() == '\r');
     }
     return out;
 }
@@ -350,10 +451,9 @@ std::string TMemo::serialize() const {
 void TMemo::showBytes(const std::string& bytes, bool byteOrderMark) {
     byteOrderMark_ = byteOrderMark;
     const std::string_view body = std::string_view(bytes).substr(byteOrderMark_ ? kByteOrderMark.size() : 0);
-    const ShownJournal shown = shownJournal(body);
+    const ShownJournal shown = shownJournal(body, chunks_.runPositions());
 
     QTextDocument* doc = document();
-    bytes_.reset();
     {
         const ChangingItself guard(changingItself_);
         // The widget gives the whole new text the caret's format, which may be a break's
@@ -381,7 +481,7 @@ void TMemo::showBytes(const std::string& bytes, bool byteOrderMark) {
             doc->setUndoRedoEnabled(true);
         }
     }
-    bytes_ = bytes;
+    chunks_.reset(loadedChunks(body, shown.cuts, doc->characterCount()));
 }
 
 void TMemo::replaceText(std::string bytes) {

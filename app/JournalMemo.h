@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "JournalChunks.h"
 #include "journal/Journal.h"
 
 class QMimeData;
@@ -20,19 +21,22 @@ class TMemo : public QPlainTextEdit, public journal::JournalStore {
     Q_OBJECT
 
 public:
-    explicit TMemo(QWidget* parent = nullptr);
+    // The journal's bytes are kept in runs of lines of about `runPositions` characters.
+    explicit TMemo(QWidget* parent = nullptr, int runPositions = JournalChunks::kPositions);
 
     bool isEmpty() const override;
     bool endsWithLineBreak() const override;
     // Appends bytes at the end, then puts the caret there and shows it.
     void appendAtEnd(std::string_view bytes) override;
     std::string text() const override;
+    // The same bytes as text(), in pieces shared with the memo, for another thread to write.
+    JournalSnapshot snapshot() const;
     // Replaces the whole text. The document's own undo history starts afresh, but one more
     // undo at its bottom brings back the journal as it was before, and a redo after that
     // the replacement again.
     void replaceText(std::string bytes) override;
 
-    // The bytes as the document gives them, without the cache below.
+    // The bytes as the document gives them, gathered from every line anew.
     std::string serialize() const;
 
     // What typing, pasting and dropping do: puts `text` at the caret in place of the
@@ -61,15 +65,16 @@ private:
         int cleanGeneration; // whose meaning of unmodified `modified` refers to
     };
 
-    void forgetBytes();
+    void documentChanged(int position, int removed, int added);
+    void freshen() const;
     void showBytes(const std::string& bytes, bool byteOrderMark);
     void swapReplaced(std::optional<Journal>& from, std::optional<Journal>& to);
 
-    // The journal's bytes while they are known without walking the whole document: after a
-    // load or a save, and extended by the journal's own appends. Any other change to the
-    // document drops them. Saving a long journal would otherwise spend most of its time
-    // gathering the text back from the document.
-    mutable std::optional<std::string> bytes_;
+    // The journal's bytes, kept in runs of lines: made from the file on a load, extended by
+    // the journal's own appends, and gathered anew from the document only where an edit
+    // touched it. Saving a long journal would otherwise spend most of its time gathering
+    // the text back from the document.
+    mutable JournalChunks chunks_;
     bool changingItself_ = false;
     bool byteOrderMark_ = false;
 

@@ -76,7 +76,8 @@ RecoveryCopy::RecoveryCopy(TMemo& memo, QString directory, std::filesystem::path
 
     pending_.setSingleShot(true);
     pending_.setInterval(kWriteDelayMs);
-    connect(&pending_, &QTimer::timeout, this, [this] { runReportingErrors([this] { update(); }); });
+    connect(&pending_, &QTimer::timeout, this, [this] { runReportingErrors([this] { updateSoon(); }); });
+    connect(&writer_, &BackgroundWriter::finished, this, &RecoveryCopy::written, Qt::QueuedConnection);
     QTextDocument* document = memo_.document();
     connect(document, &QTextDocument::contentsChanged, this, [this] {
         if (!pending_.isActive()) {
@@ -99,6 +100,8 @@ RecoveryCopy::RecoveryCopy(TMemo& memo, QString directory, std::filesystem::path
 }
 
 RecoveryCopy::~RecoveryCopy() {
+    // A write in flight finishes; the last copy below supersedes one that waits.
+    writer_.cancelAndWait();
     // Unsaved changes at exit stay behind for the next start; the lock goes with us, so
     // that the copy counts as an orphan from now on.
     if (memo_.document()->isModified()) {
@@ -116,11 +119,29 @@ RecoveryCopy::~RecoveryCopy() {
 
 void RecoveryCopy::update() {
     pending_.stop();
+    writer_.cancelAndWait();
     if (memo_.document()->isModified()) {
         write();
     } else {
         remove();
     }
+}
+
+void RecoveryCopy::updateSoon() {
+    pending_.stop();
+    if (!memo_.document()->isModified()) {
+        remove();
+        return;
+    }
+    try {
+        checkDirectory();
+    } catch (const std::exception& e) {
+        failed(e.what());
+        return;
+    }
+    // Taking the bytes costs what changed since the last copy; writing them, the whole
+    // journal.
+    writer_.submit([this, path = path_, journal = memo_.snapshot()] { writeFiles(path, journal); });
 }
 
 void RecoveryCopy::write() { writeCopy(path_); }
@@ -137,30 +158,54 @@ void RecoveryCopy::dropSetAside() {
 }
 
 void RecoveryCopy::writeCopy(const QString& path) {
-    const std::string name = QDir::toNativeSeparators(path).toStdString();
+    // One writer at a time: the folder file is shared, and written by whichever comes first.
+    writer_.waitUntilIdle();
     try {
-        if (!lock_) {
-            throw journal::JournalFileError("Unable to create the recovery directory \"" +
-                                            QDir::toNativeSeparators(directory_).toStdString() + "\"");
-        }
-        // The folder first: a copy is never without it.
-        if (!folderWritten_) {
-            journal::writeFileAtomically(fsPath(folderPath_), folderBytes(folder_),
-                                         QDir::toNativeSeparators(folderPath_).toStdString());
-            folderWritten_ = true;
-        }
-        journal::writeFileAtomically(fsPath(path), memo_.text(), name);
+        checkDirectory();
+        writeFiles(path, memo_.snapshot());
         failing_ = false;
     } catch (const std::exception& e) {
-        // Say it once; the same failure a second later is no news.
-        if (!failing_) {
-            failing_ = true;
-            throw journal::JournalFileError(std::string("The recovery copy is not kept: ") + e.what());
-        }
+        failed(e.what());
     }
 }
 
-void RecoveryCopy::remove() { QFile::remove(path_); }
+void RecoveryCopy::checkDirectory() const {
+    if (!lock_) {
+        throw journal::JournalFileError("Unable to create the recovery directory \"" +
+                                        QDir::toNativeSeparators(directory_).toStdString() + "\"");
+    }
+}
+
+void RecoveryCopy::writeFiles(const QString& path, const JournalSnapshot& journal) {
+    // The folder first: a copy is never without it.
+    if (!folderWritten_) {
+        journal::writeFileAtomically(fsPath(folderPath_), folderBytes(folder_),
+                                     QDir::toNativeSeparators(folderPath_).toStdString());
+        folderWritten_ = true;
+    }
+    journal::writeFileAtomically(fsPath(path), journal.joined(), QDir::toNativeSeparators(path).toStdString());
+}
+
+void RecoveryCopy::failed(const std::string& what) {
+    // Say it once; the same failure a second later is no news.
+    if (!failing_) {
+        failing_ = true;
+        throw journal::JournalFileError("The recovery copy is not kept: " + what);
+    }
+}
+
+void RecoveryCopy::written(const QString& error) {
+    if (error.isEmpty()) {
+        failing_ = false;
+    } else {
+        runReportingErrors([this, &error] { failed(error.toStdString()); });
+    }
+}
+
+void RecoveryCopy::remove() {
+    writer_.cancelAndWait();
+    QFile::remove(path_);
+}
 
 RecoveryCopy::Orphan::Orphan(QString journalPath, std::shared_ptr<QLockFile> lock,
                              std::optional<std::filesystem::path> folder)

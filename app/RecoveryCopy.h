@@ -6,6 +6,9 @@
 #include <QString>
 #include <QTimer>
 
+#include "BackgroundWriter.h"
+
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,12 +16,14 @@
 #include <vector>
 
 class TMemo;
+struct JournalSnapshot;
 
 // Keeps a copy of the journal's unsaved changes where the death of the program cannot take
 // them: in a directory of the user's data, under a name of this running program's own, so
 // that several running programs never share one. The copy follows the journal within a
-// second of a change, and at once when update() is called; it goes away when nothing is
-// unsaved. A copy whose program is no longer running is an orphan, for the next start to
+// second of a change, and at once when update() or updateSoon() is called; it goes away
+// when nothing is unsaved. The copies that follow typing are written on a thread of their
+// own, so that a long journal never stalls the window. A copy whose program is no longer running is an orphan, for the next start to
 // offer back. Beside each copy stands the folder it belongs to: research.txt is relative to
 // the current folder, so a journal may only go back into the folder it was written for.
 class RecoveryCopy : public QObject {
@@ -29,8 +34,14 @@ public:
     RecoveryCopy(TMemo& memo, QString directory, std::filesystem::path folder = std::filesystem::current_path());
     ~RecoveryCopy() override;
 
-    // Writes the copy now if the journal has unsaved changes, or removes it if not.
+    // Writes the copy now if the journal has unsaved changes, or removes it if not, and
+    // returns once that is on disk.
     void update();
+    // The same, but the copy is only taken now and written on the writer's thread, where
+    // its failures are reported from later, once.
+    void updateSoon();
+    // Returns once the copies taken so far are on disk, or have failed.
+    void waitForWrites() { writer_.waitUntilIdle(); }
     // Removes the journals that loads set aside: the journal they were loaded over has been
     // saved since, or its unsaved changes discarded.
     void dropSetAside();
@@ -66,6 +77,12 @@ private:
     void write();
     void setAside();
     void writeCopy(const QString& path);
+    // Writes the journal's bytes to `path`, and the folder beside the copies before the first.
+    void writeFiles(const QString& path, const JournalSnapshot& journal);
+    void checkDirectory() const;
+    void failed(const std::string& what);
+    void written(const QString& error);
+    // Waits for a write in flight first, so that nothing brings the copy back afterwards.
     void remove();
 
     TMemo& memo_;
@@ -74,9 +91,10 @@ private:
     QString id_;
     QString path_;
     QString folderPath_;
-    bool folderWritten_ = false;
+    std::atomic<bool> folderWritten_ = false; // by either thread; at worst both write the same folder
     int setAside_ = 0;
     std::unique_ptr<QLockFile> lock_;
     QTimer pending_;
     bool failing_ = false;
+    BackgroundWriter writer_;
 };

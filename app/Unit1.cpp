@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -22,6 +23,19 @@
 #include <utility>
 
 TForm1* Form1 = nullptr;
+
+namespace {
+
+// The wait cursor for as long as it lives, however the work it covers ends.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
 
 TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings, const QString& recoveryDirectory,
                QWidget* parent)
@@ -94,7 +108,8 @@ void TForm1::Button1Click() {
     const std::string name = Edit1->text().toStdString();
     const std::string next = journal::toggleMeasurement(caption, name, clock_, settings_, *Memo1, *this);
     Button1->setText(QString::fromStdString(next));
-    recovery_->update();
+    // On disk at once, without the window waiting for it.
+    recovery_->updateSoon();
 }
 
 void TForm1::FormShow() {
@@ -113,6 +128,8 @@ void TForm1::MenuItem1Click() {
 }
 
 void TForm1::MenuItem2Click() {
+    // A long journal takes seconds to show.
+    const WaitCursor waiting;
     journal::loadJournal(*Memo1, kLoadLimit);
     Memo1->document()->setModified(false);
 }

@@ -7,9 +7,8 @@
 
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 
-#include <unistd.h>
+#include "Resident.h"
 
 namespace bench {
 
@@ -27,10 +26,8 @@ public:
             QTimer::singleShot(0, [] {
                 timespec now{};
                 clock_gettime(CLOCK_MONOTONIC, &now);
-                long pages = 0, resident = 0;
-                std::ifstream("/proc/self/statm") >> pages >> resident;
                 std::printf("%lld %ld\n", static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec,
-                            resident * (sysconf(_SC_PAGESIZE) / 1024));
+                            residentKb());
                 std::fflush(stdout);
                 QCoreApplication::exit(0);
             });

@@ -1,17 +1,30 @@
-// The journal through the window's memo: load, save and one appended measurement for 1, 10
-// and 30 MB journals, each beside its floor: the text edit's own setPlainText of the same
-// text, writing the same bytes, and the same append to an empty memo.
+// The journal through the window's memo: load, save, the first save after an edit and one
+// appended measurement for 1, 10 and 30 MB journals, each beside its floor: the text edit's
+// own setPlainText of the same text, writing the same bytes, and the same append to an empty
+// memo. Then the window's responsiveness while typing into a long journal with the recovery
+// copy on, beside typing into a short one; and the resident memory of the program with a
+// long journal loaded, beside a bare text edit holding the same text.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "JournalMemo.h"
+#include "RecoveryCopy.h"
 #include "BenchSupport.h"
+#include "ProbeRun.h"
 #include "Ratios.h"
 #include "journal/JournalFile.h"
 #include "journal/Recorder.h"
@@ -72,12 +85,20 @@ void BM_MemoSave(benchmark::State& state) {
     }
 }
 
-// The first save after an edit in the middle gathers the whole text back from the document.
+enum Where { kStart, kMiddle, kEnd };
+
+// The first save after an edit at the start, in the middle or at the end: only the lines
+// the edit touched are gathered back from the document.
 void BM_MemoSaveAfterEdit(benchmark::State& state) {
     ShownMemo shown;
     shown.memo.replaceText(journalOfSize(state.range(0) * kMegabyte));
-    QTextCursor cursor(shown.memo.document());
+    const QTextDocument& doc = *shown.memo.document();
+    const int position = state.range(1) == kStart    ? 0
+                         : state.range(1) == kMiddle ? doc.findBlockByNumber(doc.blockCount() / 2).position()
+                                                     : doc.characterCount() - 1;
     for (auto _ : state) {
+        QTextCursor cursor(shown.memo.document());
+        cursor.setPosition(position);
         cursor.insertText(QStringLiteral("x"));
         journal::saveJournal(shown.memo);
     }
@@ -105,16 +126,119 @@ void BM_MemoAppend(benchmark::State& state) {
 
 const std::vector<std::int64_t> kSizes{1, 10, 30};
 
+struct Stalls {
+    double longest; // milliseconds
+    double p99;
+};
+
+// Types 200 letters, one every 20 ms, into the middle of a shown journal of about `size`
+// bytes whose recovery copy is on, and then waits for the last copy. A timer ticking every
+// millisecond measures how long the event loop was kept from it each time.
+// With `bareText`, the text goes into the memo as into any text edit, and no copy is kept:
+// what the text edit costs by itself.
+Stalls typingStalls(std::size_t size, bool bareText = false) {
+    constexpr int kKeys = 200;
+    ShownMemo shown;
+    std::optional<RecoveryCopy> copy;
+    if (bareText) {
+        const std::string bytes = journalOfSize(size);
+        shown.memo.setPlainText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    } else {
+        shown.memo.replaceText(journalOfSize(size));
+        copy.emplace(shown.memo, QString::fromStdString((fs::current_path() / "recovery").string()));
+    }
+    const QTextDocument& doc = *shown.memo.document();
+    shown.memo.setTextCursor(QTextCursor(doc.findBlockByNumber(doc.blockCount() / 2)));
+    QCoreApplication::processEvents();
+
+    QEventLoop loop;
+    QElapsedTimer clock;
+    std::vector<double> gaps;
+    qint64 last = 0;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    heartbeat.setInterval(1);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        gaps.push_back(static_cast<double>(now - last) / 1e6);
+        last = now;
+    });
+    int typed = 0;
+    QTimer typist;
+    typist.setInterval(20);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        QTest::keyClick(&shown.memo, static_cast<char>('a' + typed % 26));
+        if (++typed == kKeys) {
+            typist.stop();
+            QTimer::singleShot(1500, &loop, &QEventLoop::quit); // the copy after the last key
+        }
+    });
+    clock.start();
+    heartbeat.start();
+    typist.start();
+    loop.exec();
+    if (copy) {
+        copy->waitForWrites();
+    }
+    if (typed != kKeys || shown.memo.serialize().size() != journalOfSize(size).size() + kKeys) {
+        throw std::runtime_error("the typing went astray");
+    }
+    shown.memo.document()->setModified(false); // no copy left behind
+    std::sort(gaps.begin(), gaps.end());
+    return {gaps.back(), gaps[gaps.size() * 99 / 100]};
+}
+
+void printTyping() {
+    const Stalls floor = typingStalls(1024);
+    const Stalls measured = typingStalls(30 * kMegabyte);
+    const Stalls textEdit = typingStalls(30 * kMegabyte, true);
+    constexpr double kGoal = 16;
+    std::printf("\n200 keys typed into the middle of a journal, recovery copy on: event-loop stalls\n");
+    std::printf("%-44s %12s %12s %8s %6s %14s\n", "measured / floor (1 kB journal)", "30 MB", "1 kB", "ratio", "goal",
+                "text edit 30 MB");
+    std::printf("%-44s %10.2fms %10.2fms %8.2f %4.0fms %12.2fms%s\n", "longest stall", measured.longest, floor.longest,
+                measured.longest / floor.longest, kGoal, textEdit.longest, measured.longest > kGoal ? "  OVER" : "");
+    std::printf("%-44s %10.2fms %10.2fms %8.2f %6s %12.2fms\n", "99th percentile", measured.p99, floor.p99,
+                measured.p99 / floor.p99, "", textEdit.p99);
+}
+
+double medianResidentMb(const std::string& probe, const std::string& mode) {
+    std::vector<double> runs;
+    for (int run = 0; run < 3; ++run) {
+        runs.push_back(std::stod(bench::probeOutput(probe, {mode})) / 1024);
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[1];
+}
+
+// The program with a 30 MB journal loaded beside text edits holding the same text, each in a
+// process of its own; medians of three.
+void printMemory(const std::string& probe) {
+    constexpr double kGoal = 1.1;
+    journal::InMemoryJournal file{journalOfSize(30 * kMegabyte)};
+    journal::saveJournal(file);
+    const double program = medianResidentMb(probe, "program");
+    std::printf("\n%-44s %12s %12s %8s %6s\n", "resident memory, 30 MB journal loaded", "program", "floor", "ratio",
+                "goal");
+    for (const auto& [floorName, mode] : {std::pair{"floor: bare QPlainTextEdit", "bare"},
+                                          std::pair{"floor: QPlainTextEdit set up as the memo", "like-memo"}}) {
+        const double floor = medianResidentMb(probe, mode);
+        std::printf("%-44s %10.1fMB %10.1fMB %8.2f %6.2f%s\n", floorName, program, floor, program / floor, kGoal,
+                    program / floor > kGoal ? "  OVER" : "");
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_MemoLoad)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SetPlainText)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MemoSave)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_MemoSaveAfterEdit)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MemoSaveAfterEdit)->ArgsProduct({kSizes, {kStart, kMiddle, kEnd}})->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RawWrite)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MemoAppend)->Arg(0)->ArgsProduct({kSizes})->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
+    const std::string probe = fs::absolute(fs::path(argv[0]).parent_path() / "memo_memory_probe").string();
     QApplication application(argc, argv);
     const fs::path scratch = fs::temp_directory_path() / "timejournal-memo-bench";
     fs::create_directories(scratch);
@@ -123,17 +247,24 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto name = [](const std::string& benchmark, std::int64_t arg) {
-        return benchmark + "/" + std::to_string(arg) + "/repeats:3/real_time";
+    const auto name = [](std::string benchmark, std::initializer_list<std::int64_t> args) {
+        for (std::int64_t arg : args) {
+            benchmark.append("/").append(std::to_string(arg));
+        }
+        return benchmark.append("/repeats:3/real_time");
     };
     std::vector<bench::RatioReporter::Pair> pairs;
     for (std::int64_t size : kSizes) {
-        pairs.push_back({name("BM_MemoLoad", size), name("BM_SetPlainText", size), 1.15});
-        pairs.push_back({name("BM_MemoSave", size), name("BM_RawWrite", size), 1.5});
-        pairs.push_back({name("BM_MemoSaveAfterEdit", size), name("BM_RawWrite", size), 1.5});
-        pairs.push_back({name("BM_MemoAppend", size), name("BM_MemoAppend", 0), 1.5});
+        pairs.push_back({name("BM_MemoLoad", {size}), name("BM_SetPlainText", {size}), 1.15});
+        pairs.push_back({name("BM_MemoSave", {size}), name("BM_RawWrite", {size}), 1.5});
+        for (std::int64_t where : {kStart, kMiddle, kEnd}) {
+            pairs.push_back({name("BM_MemoSaveAfterEdit", {size, where}), name("BM_RawWrite", {size}), 1.5});
+        }
+        pairs.push_back({name("BM_MemoAppend", {size}), name("BM_MemoAppend", {0}), 1.5});
     }
     reporter.printRatios(pairs);
+    printTyping();
+    printMemory(probe);
     benchmark::Shutdown();
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(scratch);

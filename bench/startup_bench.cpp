@@ -1,11 +1,6 @@
 // Start-up of the program beside a minimal Qt Widgets program with the same controls: time
 // from exec to the first paint of the shown window, and resident memory once shown. Each
 // runs many times, alternating, and the medians are compared.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -13,7 +8,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "ProbeRun.h"
 
 namespace {
 
@@ -29,31 +24,8 @@ long long monotonicNow() {
 }
 
 Sample runOnce(const std::string& program) {
-    int out[2];
-    if (pipe(out) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     const long long started = monotonicNow();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0) {
-        throw std::runtime_error("cannot start " + program);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const std::string text = bench::probeOutput(program);
     long long painted = 0;
     long resident = 0;
     if (std::sscanf(text.c_str(), "%lld %ld", &painted, &resident) != 2) {

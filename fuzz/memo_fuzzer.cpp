@@ -395,7 +395,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string line = input.ConsumeBytesAsString(lineLength);
     const std::string bytes = input.ConsumeRemainingBytesAsString();
 
-    TMemo memo;
+    // Runs of a few characters, so that every edit meets the edges of the runs the memo
+    // keeps its bytes in.
+    TMemo memo(nullptr, 3);
     memo.replaceText(bytes);
     History history;
     history.replaced(Model::loaded(bytes));

@@ -1,6 +1,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <functional>
 #include <random>
 
 #include "AppTestMain.h"
@@ -247,6 +248,141 @@ private slots:
         memo.selectAll();
         memo.cut();
         QCOMPARE(memo.text(), std::string());
+    }
+
+    // The memo keeps its bytes in runs of lines and gathers anew only the runs an edit
+    // touched. With runs of a few characters every edit meets their edges; after each one
+    // the kept bytes must be exactly those gathered from the whole document.
+    // Every small edit at every position of a journal whose breaks depend on their
+    // neighbours, with runs as short as they go, then undone and redone.
+    void keptBytesFollowEditsAtEveryPosition() {
+        const std::string journal = "a\ry\nb\r\n\r\nc\xff\r";
+        const std::vector<std::pair<const char*, std::function<void(QTextCursor&)>>> edits{
+            {"delete one", [](QTextCursor& c) { c.deleteChar(); }},
+            {"delete two", [](QTextCursor& c) {
+                 c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, 2);
+                 c.removeSelectedText();
+             }},
+            {"type a letter", [](QTextCursor& c) { c.insertText("k"); }},
+            {"type a break", [](QTextCursor& c) { c.insertText("\n"); }},
+        };
+        for (int runPositions : {1, 2, 3}) {
+            for (const auto& [name, edit] : edits) {
+                for (int position = 0;; ++position) {
+                    TMemo memo(nullptr, runPositions);
+                    memo.replaceText(journal);
+                    if (position >= memo.document()->characterCount() - 1) {
+                        break;
+                    }
+                    QCOMPARE(memo.text(), journal);
+                    QTextCursor cursor(memo.document());
+                    cursor.setPosition(position);
+                    edit(cursor);
+                    const QByteArray where = QByteArray(name) + " at " + QByteArray::number(position) + ", runs of " +
+                                             QByteArray::number(runPositions);
+                    QVERIFY2(memo.text() == memo.serialize(), where.constData());
+                    memo.undoEdit();
+                    QVERIFY2(memo.text() == journal, (where + ", undone").constData());
+                    memo.redoEdit();
+                    QVERIFY2(memo.text() == memo.serialize(), (where + ", redone").constData());
+                }
+            }
+        }
+    }
+
+    void keptBytesEqualTheDocumentsAfterEveryChange_data() {
+        QTest::addColumn<int>("runPositions");
+        QTest::addColumn<int>("seed");
+        QTest::newRow("runs of one character") << 1 << 1;
+        QTest::newRow("runs of three") << 3 << 2;
+        QTest::newRow("runs of seven") << 7 << 3;
+        QTest::newRow("runs of forty") << 40 << 4;
+    }
+
+    void keptBytesEqualTheDocumentsAfterEveryChange() {
+        QFETCH(int, runPositions);
+        QFETCH(int, seed);
+        std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+        // Bare CRs and LFs around short lines: emptying a line between them changes the
+        // bytes of the break after it, which may stand in the next run.
+        std::string journal = "\xef\xbb\xbf";
+        for (int line = 0; line < 60; ++line) {
+            journal += std::vector<std::string>{"a\r", "y\n", "\r", "\n", "Опыт\r\n", "b\xff\r\n", "\r\n",
+                                                "x\xe2\x80\xa9z\n"}[random() % 8];
+        }
+        TMemo memo(nullptr, runPositions);
+        memo.show();
+        memo.replaceText(journal);
+        QCOMPARE(memo.text(), journal);
+        const QString typed[] = {"k", "\n", "Ж\nq", "\uFFFD", "\r\n\r"};
+        QStringList steps;
+        for (int step = 0; step < 400; ++step) {
+            QTextDocument& doc = *memo.document();
+            const auto at = [&] { return static_cast<int>(random() % static_cast<unsigned>(doc.characterCount())); };
+            QTextCursor cursor(&doc);
+            cursor.setPosition(at());
+            switch (random() % 10) {
+            case 0:
+            case 1: // type
+                memo.setTextCursor(cursor);
+                memo.typeText(typed[random() % std::size(typed)]);
+                steps << "type";
+                break;
+            case 2:
+            case 3: // delete a character, or a stretch across lines
+                cursor.setPosition(std::min(cursor.position() + static_cast<int>(random() % 12), doc.characterCount() - 1),
+                                   QTextCursor::KeepAnchor);
+                cursor.deleteChar();
+                steps << "delete";
+                break;
+            case 4: // a format change, as the widget may make without touching the text
+            {
+                cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, 3);
+                QTextCharFormat bold;
+                bold.setFontWeight(QFont::Bold);
+                cursor.mergeCharFormat(bold);
+                steps << "format";
+                break;
+            }
+            case 5:
+                for (int n = static_cast<int>(random() % 4); n >= 0; --n) {
+                    memo.undoEdit();
+                }
+                steps << "undo";
+                break;
+            case 6:
+                for (int n = static_cast<int>(random() % 4); n >= 0; --n) {
+                    memo.redoEdit();
+                }
+                steps << "redo";
+                break;
+            case 7:
+                journal::appendLine(memo, "Опыт " + std::to_string(step));
+                steps << "append";
+                break;
+            case 8: // cut a stretch and paste it elsewhere
+                cursor.setPosition(std::min(cursor.position() + static_cast<int>(random() % 30), doc.characterCount() - 1),
+                                   QTextCursor::KeepAnchor);
+                memo.setTextCursor(cursor);
+                memo.cut();
+                cursor.setPosition(at());
+                memo.setTextCursor(cursor);
+                memo.paste();
+                steps << "cut and paste";
+                break;
+            default:
+                if (random() % 4 == 0) { // now and then a load
+                    memo.replaceText(randomBytes(random) + journal.substr(0, random() % journal.size()));
+                    steps << "load";
+                } else {
+                    memo.selectAll();
+                    memo.typeText("all\nnew");
+                    steps << "select all, type";
+                }
+                break;
+            }
+            QVERIFY2(memo.text() == memo.serialize(), qPrintable(steps.join(", ")));
+        }
     }
 
     void regionalSettingsFromTheLocale_data() {

@@ -7,9 +7,15 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include <QSignalSpy>
+
 #include <functional>
+#include <mutex>
+#include <semaphore>
+#include <vector>
 
 #include "AppTestMain.h"
+#include "BackgroundWriter.h"
 #include "JournalMemo.h"
 #include "RecoveryCopy.h"
 #include "TestSupport.h"
@@ -21,6 +27,18 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string readBytes(const QString& path) { return testsupport::readFile(QFile::encodeName(path).toStdString()); }
+
+// A file's bytes, or a word that no journal here holds when it is absent.
+QByteArray onDisk(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(absent)");
+}
+
+QByteArray bytesOf(const TMemo& memo) { return QByteArray::fromStdString(memo.text()); }
+
+// Well under the second after which an edit is copied: a copy there this soon was written
+// at once.
+constexpr int kAtOnceMs = 500;
 
 // Answers a box with its default button, as Enter does.
 void pressDefault(QMessageBox& box) {
@@ -91,8 +109,9 @@ private slots:
         QVERIFY(!QFile::exists(copy));
 
         QTest::mouseClick(form->Button1, Qt::LeftButton); // at once after Start
-        QVERIFY(QFile::exists(copy));
-        QCOMPARE(readBytes(copy), form->Memo1->text());
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk(copy), bytesOf(*form->Memo1), kAtOnceMs);
+        QTest::mouseClick(form->Button1, Qt::LeftButton); // and after Stop
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk(copy), bytesOf(*form->Memo1), kAtOnceMs);
 
         QTextCursor cursor(form->Memo1->document());
         cursor.insertText("note ");
@@ -124,9 +143,9 @@ private slots:
         QTest::mouseClick(first->Button1, Qt::LeftButton);
         QTest::mouseClick(second->Button1, Qt::LeftButton);
         QTest::mouseClick(second->Button1, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk(first->recoveryCopy().path()), bytesOf(*first->Memo1), kAtOnceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk(second->recoveryCopy().path()), bytesOf(*second->Memo1), kAtOnceMs);
         QCOMPARE(copies().size(), 2);
-        QCOMPARE(readBytes(first->recoveryCopy().path()), first->Memo1->text());
-        QCOMPARE(readBytes(second->recoveryCopy().path()), second->Memo1->text());
         QVERIFY(RecoveryCopy::orphans(directory).empty());
         first->Memo1->document()->setModified(false);
         second->Memo1->document()->setModified(false);
@@ -178,6 +197,89 @@ private slots:
         QVERIFY(!any.seen);
         QVERIFY(form->Memo1->isEmpty());
         other->Memo1->document()->setModified(false);
+    }
+
+    // Copies while typing are written on a thread of their own: one at a time, and of those
+    // that wait for it only the newest, which holds everything before it.
+    void writerKeepsOnlyTheNewestWaitingWrite() {
+        BackgroundWriter writer;
+        QSignalSpy finished(&writer, &BackgroundWriter::finished);
+        std::mutex mutex;
+        std::vector<int> ran;
+        std::binary_semaphore started(0), release(0);
+        writer.submit([&] {
+            started.release();
+            release.acquire();
+            const std::lock_guard lock(mutex);
+            ran.push_back(1);
+        });
+        started.acquire(); // the first is in flight
+        for (int n = 2; n <= 4; ++n) {
+            writer.submit([&, n] {
+                const std::lock_guard lock(mutex);
+                ran.push_back(n);
+            });
+        }
+        release.release();
+        writer.waitUntilIdle();
+        QCOMPARE(ran, (std::vector<int>{1, 4}));
+        QTRY_COMPARE(finished.count(), 2);
+        QCOMPARE(finished.at(0).at(0).toString(), QString());
+    }
+
+    // A copy that cannot be written is said once, on the window's thread, however often it
+    // fails after that; once it works again, the next failure is news again.
+    void failedCopiesAreReportedOnce() {
+        auto form = newWindow();
+        const QString copy = form->recoveryCopy().path();
+        QVERIFY(QDir().mkpath(copy + "/taken")); // a directory where the copy goes
+        windowtest::BoxAnswerer first(windowtest::press(QMessageBox::Ok));
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(first.seen, 2000);
+        QVERIFY2(first.text.contains("The recovery copy is not kept: "), qPrintable(first.text));
+
+        windowtest::BoxAnswerer again(windowtest::press(QMessageBox::Ok));
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QTextCursor(form->Memo1->document()).insertText("typed ");
+        QTest::qWait(1300); // the copy after typing falls due, and fails too
+        form->recoveryCopy().waitForWrites();
+        QTest::qWait(50);
+        QVERIFY2(!again.seen, qPrintable(again.text));
+
+        QVERIFY(QDir(copy).removeRecursively());
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk(copy), bytesOf(*form->Memo1), kAtOnceMs);
+        QVERIFY(!again.seen);
+        QVERIFY(QFile::remove(copy));
+        QVERIFY(QDir().mkpath(copy + "/taken"));
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(again.seen, 2000);
+        form->Memo1->document()->setModified(false);
+        QVERIFY(QDir(copy).removeRecursively());
+    }
+
+    // A copy still being written when the journal becomes unmodified, and one waiting
+    // behind it, must not bring the copy back once it is gone.
+    void noCopyComesBackOnceNothingIsUnsaved() {
+        auto form = newWindow();
+        const QString copy = form->recoveryCopy().path();
+        std::string journal;
+        while (journal.size() < (8u << 20)) {
+            journal += "Опыт 1 начало: 23.03.2011 09:05:07\r\n";
+        }
+        form->Memo1->replaceText(journal);
+        form->Memo1->document()->setModified(true);
+        for (int round = 0; round < 3; ++round) {
+            form->recoveryCopy().updateSoon(); // in flight
+            QTextCursor(form->Memo1->document()).insertText("x");
+            form->recoveryCopy().updateSoon(); // waiting
+            form->Memo1->document()->setModified(false);
+            form->recoveryCopy().waitForWrites();
+            QTest::qWait(20);
+            QVERIFY(!QFile::exists(copy));
+            form->Memo1->document()->setModified(true);
+        }
+        form->Memo1->document()->setModified(false);
     }
 
     // Loading over unsaved changes keeps them: one undo brings them back, and until the

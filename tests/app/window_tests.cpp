@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "AppTestMain.h"
 #include "FileVersionInfo.h"
@@ -319,6 +320,31 @@ private slots:
         QCOMPARE(form->Memo1->text(), std::string("other\nfile\r\n"
                                                   "            Конец: 23.03.2011 09:06:00\r\n"
                                                   "            Всего веремни:  00:00:52\r\n"));
+    }
+
+    // A load shows the wait cursor while it runs, and gives the cursor back however it ends.
+    void loadShowsTheWaitCursor() {
+        std::optional<Qt::CursorShape> during;
+        connect(form->Memo1, &TMemo::aboutToReplace, this, [&] {
+            const QCursor* cursor = QApplication::overrideCursor();
+            during = cursor ? cursor->shape() : Qt::ArrowCursor;
+        });
+        testsupport::writeFile("research.txt", "loaded\r\n");
+        clickMenu(form->MenuItem2);
+        QCOMPARE(during, std::optional(Qt::WaitCursor));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+        fs::remove("research.txt");
+        bool waitCursorOverTheBox = true;
+        windowtest::BoxAnswerer ok([&](QMessageBox& box) {
+            waitCursorOverTheBox = QApplication::overrideCursor() != nullptr;
+            windowtest::press(QMessageBox::Ok)(box);
+        });
+        clickMenu(form->MenuItem2);
+        QVERIFY(ok.seen);
+        QVERIFY(!waitCursorOverTheBox);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        disconnect(form->Memo1, &TMemo::aboutToReplace, this, nullptr);
     }
 
     void errorBoxOkGoesOnCancelEnds() {
