@@ -1,41 +1,53 @@
 #include "BackgroundWriter.h"
 
+#include <QMutexLocker>
+
 #include <exception>
 
 BackgroundWriter::BackgroundWriter(QObject* parent)
-    : QObject(parent), thread_([this](std::stop_token stop) { run(stop); }) {}
+    : QObject(parent), thread_(*this) {
+    thread_.setObjectName(QStringLiteral("recovery copy writer"));
+    thread_.start();
+}
 
 BackgroundWriter::~BackgroundWriter() {
     {
-        const std::lock_guard lock(mutex_);
+        const QMutexLocker lock(&mutex_);
         waiting_.reset();
+        stopping_ = true;
     }
-    thread_.request_stop();
-    thread_.join();
+    changed_.wakeAll();
+    thread_.wait();
 }
 
 void BackgroundWriter::submit(Write write) {
     {
-        const std::lock_guard lock(mutex_);
+        const QMutexLocker lock(&mutex_);
         waiting_ = std::move(write);
     }
-    changed_.notify_all();
+    changed_.wakeAll();
 }
 
 void BackgroundWriter::cancelAndWait() {
-    std::unique_lock lock(mutex_);
+    QMutexLocker lock(&mutex_);
     waiting_.reset();
-    changed_.wait(lock, [this] { return !running_; });
+    while (running_)
+        changed_.wait(&mutex_);
 }
 
 void BackgroundWriter::waitUntilIdle() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !running_ && !waiting_; });
+    QMutexLocker lock(&mutex_);
+    while (running_ || waiting_)
+        changed_.wait(&mutex_);
 }
 
-void BackgroundWriter::run(std::stop_token stop) {
-    std::unique_lock lock(mutex_);
-    while (changed_.wait(lock, stop, [this] { return waiting_.has_value(); })) {
+void BackgroundWriter::run() {
+    QMutexLocker lock(&mutex_);
+    for (;;) {
+        while (!waiting_ && !stopping_)
+            changed_.wait(&mutex_);
+        if (stopping_)
+            return;
         const Write write = std::move(*waiting_);
         waiting_.reset();
         running_ = true;
@@ -49,8 +61,8 @@ void BackgroundWriter::run(std::stop_token stop) {
             error = QStringLiteral("Unknown error");
         }
         emit finished(error);
-        lock.lock();
+        lock.relock();
         running_ = false;
-        changed_.notify_all();
+        changed_.wakeAll();
     }
 }

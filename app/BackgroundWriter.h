@@ -1,18 +1,21 @@
 #pragma once
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QThread>
+#include <QWaitCondition>
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <stop_token>
-#include <thread>
 
 // Runs writes to disk one at a time on a thread of its own, so that the window never waits
 // for the disk. One write runs at a time; of those waiting for it, only the newest is kept,
 // since each one supersedes those before it.
+//
+// Built on Qt's mutex and wait condition, which use the system's own primitives on every
+// platform: the standard library's semaphores and stop-token waits are not reliable under
+// every MinGW runtime this program is built with.
 class BackgroundWriter : public QObject {
     Q_OBJECT
 
@@ -37,11 +40,23 @@ signals:
     void finished(const QString& error);
 
 private:
-    void run(std::stop_token stop);
+    class Thread : public QThread {
+    public:
+        explicit Thread(BackgroundWriter& writer) : writer_(writer) {}
 
-    std::mutex mutex_;
-    std::condition_variable_any changed_;
+    protected:
+        void run() override { writer_.run(); }
+
+    private:
+        BackgroundWriter& writer_;
+    };
+
+    void run();
+
+    QMutex mutex_;
+    QWaitCondition changed_;
     std::optional<Write> waiting_;
     bool running_ = false;
-    std::jthread thread_; // last: it stops before the rest goes
+    bool stopping_ = false;
+    Thread thread_; // last: started once the rest is there
 };

@@ -4,14 +4,12 @@
 #include <QLockFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTextCursor>
 #include <QTimer>
 
-#include <QSignalSpy>
-
 #include <functional>
 #include <mutex>
-#include <semaphore>
 #include <vector>
 
 #include "AppTestMain.h"
@@ -203,17 +201,23 @@ private slots:
     // that wait for it only the newest, which holds everything before it.
     void writerKeepsOnlyTheNewestWaitingWrite() {
         BackgroundWriter writer;
-        QSignalSpy finished(&writer, &BackgroundWriter::finished);
         std::mutex mutex;
         std::vector<int> ran;
-        std::binary_semaphore started(0), release(0);
+        QStringList errors;
+        QObject::connect(&writer, &BackgroundWriter::finished, &writer,
+                         [&](const QString& error) {
+                             const std::lock_guard lock(mutex);
+                             errors << error;
+                         },
+                         Qt::DirectConnection);
+        QSemaphore started, release;
         writer.submit([&] {
             started.release();
             release.acquire();
             const std::lock_guard lock(mutex);
             ran.push_back(1);
         });
-        started.acquire(); // the first is in flight
+        QVERIFY(started.tryAcquire(1, 10000)); // the first is in flight
         for (int n = 2; n <= 4; ++n) {
             writer.submit([&, n] {
                 const std::lock_guard lock(mutex);
@@ -222,9 +226,9 @@ private slots:
         }
         release.release();
         writer.waitUntilIdle();
+        const std::lock_guard lock(mutex);
         QCOMPARE(ran, (std::vector<int>{1, 4}));
-        QTRY_COMPARE(finished.count(), 2);
-        QCOMPARE(finished.at(0).at(0).toString(), QString());
+        QCOMPARE(errors, QStringList({QString(), QString()}));
     }
 
     // A copy that cannot be written is said once, on the window's thread, however often it
