@@ -1,5 +1,7 @@
 #include "JournalMemo.h"
 
+#include "EditedLineLayout.h"
+
 #include "journal/Utf8.h"
 
 #include <QContextMenuEvent>
@@ -321,6 +323,12 @@ private:
 } // namespace
 
 TMemo::TMemo(QWidget* parent, int runPositions) : QPlainTextEdit(parent), chunks_(runPositions) {
+    // A layout that never lays out the whole journal at once; see EditedLineLayout.
+    auto* doc = new QTextDocument(this);
+    doc->setDocumentLayout(new EditedLineLayout(doc));
+    doc->documentLayout()->setPaintDevice(viewport());
+    doc->setDefaultFont(font());
+    setDocument(doc);
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -1,3 +1,5 @@
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -208,6 +210,73 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(memo.serialize()), after);
         // Unchanged is what equals the journal as loaded: undo back there counts as unchanged.
         QCOMPARE(memo.document()->isModified(), after != before);
+    }
+
+    // The memo lays out only the lines it needs, never the whole journal; what the user
+    // sees, and where the view can scroll to, stays exactly what the stock text edit shows
+    // for the same keys, lines that wrap included.
+    void linesLieWhereAPlainTextEditPutsThem_data() {
+        QTest::addColumn<QString>("keys"); // as in keysChangeOnlyWhatTheyTouch
+        const QString typed = ":" + QString(70, u'w');
+        QTest::newRow("type a short line until it wraps") << "Ctrl+Home Down Down End " + typed;
+        QTest::newRow("split the longest line") << "Ctrl+Home Down Down Down Home Right Right Right Return";
+        QTest::newRow("wrap a line, then split it") << "Ctrl+Home Down End " + typed + " Left Left Left Return";
+        QTest::newRow("join lines") << "Ctrl+Home Down Down Down Home Backspace Backspace";
+        QTest::newRow("type at the end, new lines") << "Ctrl+End " + typed + " Return :end Return";
+        QTest::newRow("page down and type") << "PgDown PgDown :x Return " + typed;
+        QTest::newRow("wrap, then take it back") << "Ctrl+Home Down End " + typed + QString(" Backspace").repeated(40);
+        QTest::newRow("cut lines, paste them elsewhere")
+            << "Ctrl+Home Shift+Down Shift+Down Shift+Down Ctrl+X Ctrl+End Ctrl+V";
+    }
+
+    void linesLieWhereAPlainTextEditPutsThem() {
+        QFETCH(QString, keys);
+        QString text;
+        for (int line = 0; line < 400; ++line) {
+            text += QString("%1 ").arg(line) + QString(line * 37 % 140, line % 3 ? u'a' : u'ж') +
+                    (line % 5 ? QString(" end") : QString()) + "\r\n";
+        }
+        TMemo memo;
+        memo.replaceText(text.toStdString());
+        QPlainTextEdit plain;
+        plain.setLineWrapMode(memo.lineWrapMode());
+        plain.setWordWrapMode(memo.wordWrapMode());
+        plain.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        plain.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        plain.setPlainText(memo.toPlainText());
+        QCOMPARE(plain.toPlainText(), memo.toPlainText());
+        for (QPlainTextEdit* edit : {static_cast<QPlainTextEdit*>(&memo), &plain}) {
+            edit->setCursorWidth(0); // a blinking caret would differ in the pictures
+            edit->resize(320, 240);
+            edit->show();
+            QVERIFY(QTest::qWaitForWindowExposed(edit));
+            for (const QString& key : keys.split(u' ')) {
+                if (key.startsWith(u':')) {
+                    QTest::keyClicks(edit, key.mid(1));
+                } else {
+                    QTest::keySequence(edit, QKeySequence(key));
+                }
+            }
+        }
+        const auto sameView = [&](const char* when) {
+            QCoreApplication::processEvents();
+            QVERIFY2(memo.toPlainText() == plain.toPlainText(), when);
+            QVERIFY2(memo.cursorRect() == plain.cursorRect(), when);
+            QVERIFY2(memo.verticalScrollBar()->maximum() == plain.verticalScrollBar()->maximum(), when);
+            QVERIFY2(memo.verticalScrollBar()->value() == plain.verticalScrollBar()->value(), when);
+            QVERIFY2(memo.viewport()->grab().toImage() == plain.viewport()->grab().toImage(), when);
+        };
+        sameView("after the keys");
+        for (QPlainTextEdit* edit : {static_cast<QPlainTextEdit*>(&memo), &plain}) {
+            edit->resize(250, 300);
+            QTest::keySequence(edit, QKeySequence("Ctrl+End"));
+        }
+        sameView("narrower, at the end");
+        for (QPlainTextEdit* edit : {static_cast<QPlainTextEdit*>(&memo), &plain}) {
+            QTest::keySequence(edit, QKeySequence("Ctrl+Home"));
+        }
+        sameView("back at the start");
+        memo.document()->setModified(false);
     }
 
     // A replacement, as a load makes it, is one undo step away from the journal before it.

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPlainTextDocumentLayout>
+
+// The plain-text layout, laying out each line by itself and never the whole document.
+//
+// The stock layout keeps track of the widest line, for a horizontal scroll bar; whenever
+// the widest line gets narrower (as a line being typed into wraps, or is split by a line
+// break) it measures every line of the document again, and gives each a layout of its own
+// on the way. In a journal of hundreds of thousands of lines that stalls the window for a
+// large part of a second, and the layouts cost more memory than the text. The memo wraps
+// its lines and has no horizontal scroll bar, so the widest line is of no use to it; this
+// layout does what the stock one does, line by line, without it.
+class EditedLineLayout : public QPlainTextDocumentLayout {
+    Q_OBJECT
+
+public:
+    explicit EditedLineLayout(QTextDocument* document);
+
+    QRectF blockBoundingRect(const QTextBlock& block) const override;
+
+protected:
+    void documentChanged(int from, int charsRemoved, int charsAdded) override;
+
+private:
+    // Lays out one line at the view's width; says whether the document's count of lines
+    // changed with it.
+    bool layOut(const QTextBlock& block) const;
+    void sizeChanged();
+
+    int blockCount_;
+    bool sayingSize_ = false;
+};
