@@ -2,7 +2,7 @@
 // appended measurement for 1, 10 and 30 MB journals, each beside its floor: the text edit's
 // own setPlainText of the same text, writing the same bytes, and the same append to an empty
 // memo. Then the window's responsiveness while typing into a long journal with the recovery
-// copy on, beside typing into a short one; and the resident memory of the program with a
+// copy on, beside typing into a short one and into the stock text edit; and the resident memory of the program with a
 // long journal loaded, beside a bare text edit holding the same text.
 #include <benchmark/benchmark.h>
 
@@ -134,21 +134,32 @@ struct Stalls {
 // Types 200 letters, one every 20 ms, into the middle of a shown journal of about `size`
 // bytes whose recovery copy is on, and then waits for the last copy. A timer ticking every
 // millisecond measures how long the event loop was kept from it each time.
-// With `bareText`, the text goes into the memo as into any text edit, and no copy is kept:
-// what the text edit costs by itself.
-Stalls typingStalls(std::size_t size, bool bareText = false) {
+// With `stockEdit`, the text goes into the stock text edit set up as the memo is, with no
+// copy: what typing costs there.
+Stalls typingStalls(std::size_t size, bool stockEdit = false) {
     constexpr int kKeys = 200;
     ShownMemo shown;
+    QPlainTextEdit stock;
     std::optional<RecoveryCopy> copy;
-    if (bareText) {
+    QPlainTextEdit* edit = &shown.memo;
+    if (stockEdit) {
+        shown.memo.hide();
+        stock.setLineWrapMode(shown.memo.lineWrapMode());
+        stock.setWordWrapMode(shown.memo.wordWrapMode());
+        stock.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        stock.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        stock.resize(shown.memo.size());
+        stock.show();
         const std::string bytes = journalOfSize(size);
-        shown.memo.setPlainText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        stock.setPlainText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        edit = &stock;
     } else {
         shown.memo.replaceText(journalOfSize(size));
         copy.emplace(shown.memo, QString::fromStdString((fs::current_path() / "recovery").string()));
     }
-    const QTextDocument& doc = *shown.memo.document();
-    shown.memo.setTextCursor(QTextCursor(doc.findBlockByNumber(doc.blockCount() / 2)));
+    const QTextDocument& doc = *edit->document();
+    const int charactersBefore = doc.characterCount();
+    edit->setTextCursor(QTextCursor(doc.findBlockByNumber(doc.blockCount() / 2)));
     QCoreApplication::processEvents();
 
     QEventLoop loop;
@@ -167,7 +178,7 @@ Stalls typingStalls(std::size_t size, bool bareText = false) {
     QTimer typist;
     typist.setInterval(20);
     QObject::connect(&typist, &QTimer::timeout, [&] {
-        QTest::keyClick(&shown.memo, static_cast<char>('a' + typed % 26));
+        QTest::keyClick(edit, static_cast<char>('a' + typed % 26));
         if (++typed == kKeys) {
             typist.stop();
             QTimer::singleShot(1500, &loop, &QEventLoop::quit); // the copy after the last key
@@ -180,7 +191,8 @@ Stalls typingStalls(std::size_t size, bool bareText = false) {
     if (copy) {
         copy->waitForWrites();
     }
-    if (typed != kKeys || shown.memo.serialize().size() != journalOfSize(size).size() + kKeys) {
+    if (typed != kKeys || doc.characterCount() != charactersBefore + kKeys ||
+        (!stockEdit && shown.memo.serialize().size() != journalOfSize(size).size() + kKeys)) {
         throw std::runtime_error("the typing went astray");
     }
     shown.memo.document()->setModified(false); // no copy left behind
@@ -195,7 +207,7 @@ void printTyping() {
     constexpr double kGoal = 16;
     std::printf("\n200 keys typed into the middle of a journal, recovery copy on: event-loop stalls\n");
     std::printf("%-44s %12s %12s %8s %6s %14s\n", "measured / floor (1 kB journal)", "30 MB", "1 kB", "ratio", "goal",
-                "text edit 30 MB");
+                "stock edit 30 MB");
     std::printf("%-44s %10.2fms %10.2fms %8.2f %4.0fms %12.2fms%s\n", "longest stall", measured.longest, floor.longest,
                 measured.longest / floor.longest, kGoal, textEdit.longest, measured.longest > kGoal ? "  OVER" : "");
     std::printf("%-44s %10.2fms %10.2fms %8.2f %6s %12.2fms\n", "99th percentile", measured.p99, floor.p99,
