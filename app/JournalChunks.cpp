@@ -4,20 +4,6 @@
 #include <numeric>
 #include <stdexcept>
 
-std::size_t JournalSnapshot::size() const {
-    return std::accumulate(pieces.begin(), pieces.end(), std::size_t{0},
-                           [](std::size_t sum, const auto& piece) { return sum + piece->size(); });
-}
-
-std::string JournalSnapshot::joined() const {
-    std::string out;
-    out.reserve(size());
-    for (const auto& piece : pieces) {
-        out += *piece;
-    }
-    return out;
-}
-
 void JournalChunks::forget(int positions) { reset({{positions, nullptr}}); }
 
 void JournalChunks::reset(std::vector<Chunk> chunks) {

@@ -7,14 +7,9 @@
 #include <string_view>
 #include <vector>
 
-// The journal's bytes at one moment, as pieces shared with the memo that made them: cheap
-// to take, and safe to read on any thread while the memo goes on changing.
-struct JournalSnapshot {
-    std::vector<std::shared_ptr<const std::string>> pieces;
+#include "journal/Journal.h"
 
-    std::size_t size() const;
-    std::string joined() const;
-};
+using journal::JournalSnapshot;
 
 // The journal's bytes in runs of whole lines of the memo's document, each run knowing how
 // many document positions its lines take (characters and line breaks alike). An edit makes

@@ -176,14 +176,14 @@ void RecoveryCopy::checkDirectory() const {
     }
 }
 
-void RecoveryCopy::writeFiles(const QString& path, const JournalSnapshot& journal) {
+void RecoveryCopy::writeFiles(const QString& path, const journal::JournalSnapshot& journal) {
     // The folder first: a copy is never without it.
     if (!folderWritten_) {
         journal::writeFileAtomically(fsPath(folderPath_), folderBytes(folder_),
                                      QDir::toNativeSeparators(folderPath_).toStdString());
         folderWritten_ = true;
     }
-    journal::writeFileAtomically(fsPath(path), journal.joined(), QDir::toNativeSeparators(path).toStdString());
+    journal::writeFileAtomically(fsPath(path), journal.views(), QDir::toNativeSeparators(path).toStdString());
 }
 
 void RecoveryCopy::failed(const std::string& what) {

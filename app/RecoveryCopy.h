@@ -16,7 +16,9 @@
 #include <vector>
 
 class TMemo;
+namespace journal {
 struct JournalSnapshot;
+}
 
 // Keeps a copy of the journal's unsaved changes where the death of the program cannot take
 // them: in a directory of the user's data, under a name of this running program's own, so
@@ -78,7 +80,7 @@ private:
     void setAside();
     void writeCopy(const QString& path);
     // Writes the journal's bytes to `path`, and the folder beside the copies before the first.
-    void writeFiles(const QString& path, const JournalSnapshot& journal);
+    void writeFiles(const QString& path, const journal::JournalSnapshot& journal);
     void checkDirectory() const;
     void failed(const std::string& what);
     void written(const QString& error);

@@ -2,6 +2,32 @@
 
 namespace journal {
 
+std::size_t JournalSnapshot::size() const {
+    std::size_t size = 0;
+    for (const auto& piece : pieces) {
+        size += piece->size();
+    }
+    return size;
+}
+
+std::string JournalSnapshot::joined() const {
+    std::string out;
+    out.reserve(size());
+    for (const auto& piece : pieces) {
+        out += *piece;
+    }
+    return out;
+}
+
+std::vector<std::string_view> JournalSnapshot::views() const {
+    std::vector<std::string_view> views;
+    views.reserve(pieces.size());
+    for (const auto& piece : pieces) {
+        views.emplace_back(*piece);
+    }
+    return views;
+}
+
 void appendLine(JournalStore& journal, std::string_view line) {
     std::string bytes;
     bytes.reserve(line.size() + 2 * kLineBreak.size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,18 @@ namespace journal {
 
 // Every line break the program itself writes.
 inline constexpr std::string_view kLineBreak = "\r\n";
+
+// The journal's bytes at one moment, as pieces that never change once made: cheap to take
+// from a journal that keeps its bytes so, and safe to read on any thread while the journal
+// goes on changing.
+struct JournalSnapshot {
+    std::vector<std::shared_ptr<const std::string>> pieces;
+
+    std::size_t size() const;
+    std::string joined() const;
+    // The pieces in order, valid as long as the snapshot.
+    std::vector<std::string_view> views() const;
+};
 
 // The place the journal text lives. The window's memo is one; InMemoryJournal is another.
 // Texts are the journal's raw bytes, normally UTF-8 with CR LF breaks but not always:
@@ -23,6 +36,9 @@ public:
     // Adds bytes at the very end; the text before them stays as it is.
     virtual void appendAtEnd(std::string_view bytes) = 0;
     virtual std::string text() const = 0;
+    // The same bytes as text(); a store that keeps them in pieces gives them without
+    // copying them whole.
+    virtual JournalSnapshot snapshot() const { return {{std::make_shared<const std::string>(text())}}; }
     virtual void replaceText(std::string bytes) = 0;
 };
 

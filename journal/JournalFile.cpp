@@ -75,7 +75,8 @@ bool isTemporaryName(std::string_view name, std::string_view targetName) {
 } // namespace detail
 
 void saveJournal(const JournalStore& journal) {
-    writeFileAtomically(fs::path(kJournalFileName), journal.text(), kJournalFileName);
+    const JournalSnapshot bytes = journal.snapshot();
+    writeFileAtomically(fs::path(kJournalFileName), bytes.views(), kJournalFileName);
 }
 
 void loadJournal(JournalStore& journal, std::uintmax_t limit) {

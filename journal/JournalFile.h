@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,8 +27,14 @@ public:
 // then renamed over it. Permission bits are kept, and a symbolic link stays a link. Where
 // the directory takes no new file but the file itself is writable, it is rewritten in
 // place after its new size has been reserved. `displayName` is the name used in messages.
-void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         std::string_view displayName);
+// The bytes come in pieces, written one after another, so that a long journal kept in
+// pieces is never copied whole to be written.
+using BytePieces = std::span<const std::string_view>;
+void writeFileAtomically(const std::filesystem::path& path, BytePieces bytes, std::string_view displayName);
+inline void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                std::string_view displayName) {
+    writeFileAtomically(path, BytePieces(&bytes, 1), displayName);
+}
 
 // Removes what saves of `path` killed part-way left beside it: their temporary files, as
 // long as no running save holds them. Nothing else is touched. Every save does it first.

@@ -62,11 +62,29 @@ int writeAll(int fd, std::string_view bytes) {
     return 0;
 }
 
+int writeAll(int fd, BytePieces pieces) {
+    for (std::string_view piece : pieces) {
+        if (int error = writeAll(fd, piece)) {
+            return error;
+        }
+    }
+    return 0;
+}
+
+std::size_t totalSize(BytePieces pieces) {
+    std::size_t size = 0;
+    for (std::string_view piece : pieces) {
+        size += piece.size();
+    }
+    return size;
+}
+
 // Reserves the file's new size first, so that a full disk is found before any byte of
 // the old content has changed.
-int rewriteInPlace(int fd, std::string_view bytes) {
-    if (!bytes.empty()) {
-        const int reserved = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
+int rewriteInPlace(int fd, BytePieces bytes) {
+    const std::size_t size = totalSize(bytes);
+    if (size > 0) {
+        const int reserved = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
         if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
             return reserved;
         }
@@ -74,7 +92,7 @@ int rewriteInPlace(int fd, std::string_view bytes) {
     if (int error = writeAll(fd, bytes)) {
         return error;
     }
-    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
         return errno;
     }
     return ::fsync(fd) != 0 ? errno : 0;
@@ -153,7 +171,7 @@ void removeStaleTemporaries(const fs::path& path) {
     ::closedir(listing);
 }
 
-void writeFileAtomically(const fs::path& path, std::string_view bytes, std::string_view displayName) {
+void writeFileAtomically(const fs::path& path, BytePieces bytes, std::string_view displayName) {
     const fs::path target = followLinks(path);
     const fs::path directory = target.parent_path();
 

@@ -41,17 +41,19 @@ std::string systemMessage(DWORD error) {
     return message;
 }
 
-DWORD writeAllHandle(HANDLE h, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-        DWORD written = 0;
-        if (!WriteFile(h, bytes.data(), chunk, &written, nullptr)) {
-            return GetLastError();
+DWORD writeAllHandle(HANDLE h, BytePieces pieces) {
+    for (std::string_view bytes : pieces) {
+        while (!bytes.empty()) {
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+            DWORD written = 0;
+            if (!WriteFile(h, bytes.data(), chunk, &written, nullptr)) {
+                return GetLastError();
+            }
+            if (written == 0) {
+                return ERROR_WRITE_FAULT;
+            }
+            bytes.remove_prefix(written);
         }
-        if (written == 0) {
-            return ERROR_WRITE_FAULT;
-        }
-        bytes.remove_prefix(written);
     }
     return FlushFileBuffers(h) ? ERROR_SUCCESS : GetLastError();
 }
@@ -103,7 +105,7 @@ bool renameOpenFile(HANDLE file, const fs::path& target) {
 
 } // namespace
 
-void writeFileAtomically(const fs::path& path, std::string_view bytes, std::string_view displayName) {
+void writeFileAtomically(const fs::path& path, BytePieces bytes, std::string_view displayName) {
     const fs::path target = followLinks(path);
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;

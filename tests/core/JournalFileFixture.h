@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,31 @@ inline std::vector<std::string> directoryEntries() {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// A journal that keeps its bytes in pieces, as the window's memo does, and never gives
+// them joined: a save must write the pieces themselves, in order.
+class PiecedJournal final : public journal::JournalStore {
+public:
+    explicit PiecedJournal(const std::vector<std::string>& pieces) {
+        for (const std::string& piece : pieces) {
+            snapshot_.pieces.push_back(std::make_shared<const std::string>(piece));
+        }
+    }
+    bool isEmpty() const override { return snapshot_.size() == 0; }
+    bool endsWithLineBreak() const override { return journal::endsWithLineBreak(snapshot_.joined()); }
+    void appendAtEnd(std::string_view) override { throw std::logic_error("not here"); }
+    std::string text() const override { throw std::logic_error("a save must not join the pieces"); }
+    journal::JournalSnapshot snapshot() const override { return snapshot_; }
+    void replaceText(std::string) override { throw std::logic_error("not here"); }
+
+    std::string joined() const { return snapshot_.joined(); }
+
+private:
+    journal::JournalSnapshot snapshot_;
+};
+
+inline const std::vector<std::string> kPieces{"Опыт 1\r\n", "", "bare lf\n", std::string(70'000, 'x'),
+                                              "\r", "\nend \xff"};
 
 struct JournalFile : testing::Test {
     testsupport::ScratchDirectory scratch;

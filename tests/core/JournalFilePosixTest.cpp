@@ -87,6 +87,24 @@ TEST_F(JournalFile, PermissionFailures) {
     }
 }
 
+// Rewritten in place, a journal in pieces fills the file exactly: no byte of a longer old
+// content stays behind it.
+TEST_F(JournalFile, RewriteInPlaceWritesEveryPieceAndNoMore) {
+    fs::create_directory("dir");
+    writeFile("dir/research.txt", std::string(200'000, 'o'));
+    fs::permissions("dir", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions("dir/research.txt", fs::perms::all);
+    const PiecedJournal pieced(kPieces);
+    const std::string result = runAsUnprivilegedChild([&] {
+        fs::current_path("dir");
+        return errorOf([&] { journal::saveJournal(pieced); });
+    });
+    EXPECT_EQ(result, "no error");
+    fs::permissions("dir", fs::perms::all);
+    EXPECT_EQ(readFile("dir/research.txt"), pieced.joined());
+}
+
 TEST_F(JournalFile, FullDiskLeavesTheOldFileWholeAndSaysSo) {
     writeFile("research.txt", kOld);
     fs::permissions("research.txt", fs::perms::all);

@@ -47,6 +47,14 @@ TEST_F(JournalFile, SaveAndLoadAreByteForByte) {
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"research.txt"});
 }
 
+TEST_F(JournalFile, SaveWritesAJournalKeptInPieces) {
+    writeFile("research.txt", std::string(100'000, 'o'));
+    const PiecedJournal pieced(kPieces);
+    journal::saveJournal(pieced);
+    EXPECT_EQ(readFile("research.txt"), pieced.joined());
+    EXPECT_EQ(directoryEntries(), std::vector<std::string>{"research.txt"});
+}
+
 TEST_F(JournalFile, SaveReplacesTheWholeOldFile) {
     writeFile("research.txt", std::string(10'000, 'x'));
     journal::saveJournal(InMemoryJournal{"short"});
