@@ -20,11 +20,15 @@ title=$(xdotool getwindowname "$window")
 [[ "$title" == "Фиксация времени $version альфа" ]] || fail "the installed program's title is '$title'"
 kill "$program_pid"
 wait "$program_pid" 2>/dev/null || true
+# A program still running keeps its file from being removed: wait until Wine has ended it.
+for _ in $(seq 100); do pgrep -f 'Program Files.timejournal.timejournal\.exe' >/dev/null || break; sleep 0.2; done
 
 printf 'kept\r\n' >"$folder/research.txt"
 wine "$folder/uninstall.exe" /S
 # The uninstaller runs from a copy of itself and returns at once.
-for _ in $(seq 100); do [[ -e "$program" ]] || break; sleep 0.2; done
-[[ ! -e "$program" && ! -e "$folder/uninstall.exe" && ! -e "$shortcut" ]] || fail "the uninstaller left the program"
+for _ in $(seq 300); do [[ -e "$program" || -e "$folder/uninstall.exe" || -e "$shortcut" ]] || break; sleep 0.2; done
+for left in "$program" "$folder/uninstall.exe" "$shortcut"; do
+    [[ ! -e "$left" ]] || fail "the uninstaller left $left"
+done
 [[ "$(cat "$folder/research.txt")" == $'kept\r' ]] || fail "the uninstaller took a journal"
 echo "1 passed, 0 failed"
