@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "journal/JournalFile.h"
+
 namespace journal::detail {
 
 [[noreturn]] void failCreate(std::string_view name);
@@ -25,5 +27,31 @@ std::string temporaryName(const std::filesystem::path& target);
 
 // True for exactly the names temporaryName gives for a target called `targetName`.
 bool isTemporaryName(std::string_view name, std::string_view targetName);
+
+// Calls `write` with the pieces' bytes in order, in blocks of about a mebibyte: small pieces
+// are gathered into one block first, so that a journal of thousands of pieces costs a few
+// writes rather than one system call per piece. Returns the first error other than `ok`
+// that `write` returns, at once.
+template <class Error, class Write> Error writeInBlocks(BytePieces pieces, Error ok, Write&& write) {
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::string block;
+    for (std::string_view piece : pieces) {
+        if (!block.empty() && block.size() + piece.size() > kBlock) {
+            if (const Error error = write(std::string_view(block)); error != ok) {
+                return error;
+            }
+            block.clear();
+        }
+        if (piece.size() >= kBlock) {
+            if (const Error error = write(piece); error != ok) {
+                return error;
+            }
+        } else {
+            block.reserve(kBlock);
+            block += piece;
+        }
+    }
+    return block.empty() ? ok : write(std::string_view(block));
+}
 
 } // namespace journal::detail

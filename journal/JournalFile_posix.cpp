@@ -63,12 +63,7 @@ int writeAll(int fd, std::string_view bytes) {
 }
 
 int writeAll(int fd, BytePieces pieces) {
-    for (std::string_view piece : pieces) {
-        if (int error = writeAll(fd, piece)) {
-            return error;
-        }
-    }
-    return 0;
+    return writeInBlocks(pieces, 0, [fd](std::string_view block) { return writeAll(fd, block); });
 }
 
 std::size_t totalSize(BytePieces pieces) {

@@ -41,19 +41,26 @@ std::string systemMessage(DWORD error) {
     return message;
 }
 
-DWORD writeAllHandle(HANDLE h, BytePieces pieces) {
-    for (std::string_view bytes : pieces) {
-        while (!bytes.empty()) {
-            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-            DWORD written = 0;
-            if (!WriteFile(h, bytes.data(), chunk, &written, nullptr)) {
-                return GetLastError();
-            }
-            if (written == 0) {
-                return ERROR_WRITE_FAULT;
-            }
-            bytes.remove_prefix(written);
+DWORD writeAllHandle(HANDLE h, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(h, bytes.data(), chunk, &written, nullptr)) {
+            return GetLastError();
         }
+        if (written == 0) {
+            return ERROR_WRITE_FAULT;
+        }
+        bytes.remove_prefix(written);
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD writeAllHandle(HANDLE h, BytePieces pieces) {
+    const DWORD error = writeInBlocks(pieces, DWORD{ERROR_SUCCESS},
+                                      [h](std::string_view block) { return writeAllHandle(h, block); });
+    if (error != ERROR_SUCCESS) {
+        return error;
     }
     return FlushFileBuffers(h) ? ERROR_SUCCESS : GetLastError();
 }

@@ -61,8 +61,10 @@ private:
     journal::JournalSnapshot snapshot_;
 };
 
-inline const std::vector<std::string> kPieces{"Опыт 1\r\n", "", "bare lf\n", std::string(70'000, 'x'),
-                                              "\r", "\nend \xff"};
+// Small pieces, and pieces around a mebibyte, the size in which pieces are written.
+inline const std::vector<std::string> kPieces{
+    "Опыт 1\r\n", "", "bare lf\n", std::string(70'000, 'x'), "\r", "\nend \xff",
+    std::string((1 << 20) + 3, 'y'), std::string(600'000, 'z'), std::string(600'000, 'w'), "tail"};
 
 struct JournalFile : testing::Test {
     testsupport::ScratchDirectory scratch;
