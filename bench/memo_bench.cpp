@@ -131,12 +131,12 @@ struct Stalls {
     double p99;
 };
 
-// Types 200 letters, one every 20 ms, into the middle of a shown journal of about `size`
-// bytes whose recovery copy is on, and then waits for the last copy. A timer ticking every
+// Types 200 letters, one every 20 ms, into a shown journal of about `size` bytes whose
+// recovery copy is on, on its fifth line, in its middle or at its end, and then waits for the last copy. A timer ticking every
 // millisecond measures how long the event loop was kept from it each time.
 // With `stockEdit`, the text goes into the stock text edit set up as the memo is, with no
 // copy: what typing costs there.
-Stalls typingStalls(std::size_t size, bool stockEdit = false) {
+Stalls typingStalls(std::size_t size, Where where, bool stockEdit = false) {
     constexpr int kKeys = 200;
     ShownMemo shown;
     QPlainTextEdit stock;
@@ -159,7 +159,11 @@ Stalls typingStalls(std::size_t size, bool stockEdit = false) {
     }
     const QTextDocument& doc = *edit->document();
     const int charactersBefore = doc.characterCount();
-    edit->setTextCursor(QTextCursor(doc.findBlockByNumber(doc.blockCount() / 2)));
+    QTextCursor caret(doc.findBlockByNumber(where == kStart ? 4 : where == kMiddle ? doc.blockCount() / 2 : 0));
+    if (where == kEnd) {
+        caret.movePosition(QTextCursor::End);
+    }
+    edit->setTextCursor(caret);
     QCoreApplication::processEvents();
 
     QEventLoop loop;
@@ -200,18 +204,45 @@ Stalls typingStalls(std::size_t size, bool stockEdit = false) {
     return {gaps.back(), gaps[gaps.size() * 99 / 100]};
 }
 
+// Each typing case three times: the median run's figures, and the longest stall of all
+// three beside them, so that one hiccup of the machine, which hits a short journal as
+// often as a long one, neither decides a case nor goes unseen.
+struct TypingCase {
+    Stalls median;
+    double worst;
+};
+
+TypingCase typingCase(std::size_t size, Where where, bool stockEdit = false) {
+    std::vector<Stalls> runs;
+    for (int run = 0; run < 3; ++run) {
+        runs.push_back(typingStalls(size, where, stockEdit));
+    }
+    std::sort(runs.begin(), runs.end(), [](const Stalls& a, const Stalls& b) { return a.longest < b.longest; });
+    std::vector<double> p99s;
+    for (const Stalls& run : runs) {
+        p99s.push_back(run.p99);
+    }
+    std::sort(p99s.begin(), p99s.end());
+    return {{runs[1].longest, p99s[1]}, runs[2].longest};
+}
+
 void printTyping() {
-    const Stalls floor = typingStalls(1024);
-    const Stalls measured = typingStalls(30 * kMegabyte);
-    const Stalls textEdit = typingStalls(30 * kMegabyte, true);
     constexpr double kGoal = 16;
-    std::printf("\n200 keys typed into the middle of a journal, recovery copy on: event-loop stalls\n");
-    std::printf("%-44s %12s %12s %8s %6s %14s\n", "measured / floor (1 kB journal)", "30 MB", "1 kB", "ratio", "goal",
+    std::printf("\n200 keys typed into a journal, recovery copy on: event-loop stalls, median of 3 (worst of 3)\n");
+    std::printf("%-36s %20s %20s %8s %6s %20s\n", "measured / floor (1 kB journal)", "30 MB", "1 kB", "ratio", "goal",
                 "stock edit 30 MB");
-    std::printf("%-44s %10.2fms %10.2fms %8.2f %4.0fms %12.2fms%s\n", "longest stall", measured.longest, floor.longest,
-                measured.longest / floor.longest, kGoal, textEdit.longest, measured.longest > kGoal ? "  OVER" : "");
-    std::printf("%-44s %10.2fms %10.2fms %8.2f %6s %12.2fms\n", "99th percentile", measured.p99, floor.p99,
-                measured.p99 / floor.p99, "", textEdit.p99);
+    for (const auto& [where, name] : {std::pair{kStart, "on line 5"}, {kMiddle, "in the middle"}, {kEnd, "at the end"}}) {
+        const TypingCase floor = typingCase(1024, where);
+        const TypingCase measured = typingCase(30 * kMegabyte, where);
+        const TypingCase stock = typingCase(30 * kMegabyte, where, true);
+        std::printf("%-36s %8.2fms (%7.2fms) %8.2fms (%7.2fms) %8.2f %4.0fms %8.2fms (%7.2fms)%s\n",
+                    (std::string("longest stall, ") + name).c_str(), measured.median.longest, measured.worst,
+                    floor.median.longest, floor.worst, measured.median.longest / floor.median.longest, kGoal,
+                    stock.median.longest, stock.worst, measured.median.longest > kGoal ? "  OVER" : "");
+        std::printf("%-36s %8.2fms %11s %8.2fms %11s %8.2f %6s %8.2fms\n",
+                    (std::string("99th percentile, ") + name).c_str(), measured.median.p99, "", floor.median.p99, "",
+                    measured.median.p99 / floor.median.p99, "", stock.median.p99);
+    }
 }
 
 double medianResidentMb(const std::string& probe, const std::string& mode) {
