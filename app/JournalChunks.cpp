@@ -89,8 +89,8 @@ std::optional<char> JournalChunks::byteBefore(std::size_t index) const {
     return std::nullopt;
 }
 
-JournalSnapshot JournalChunks::snapshot() const {
-    JournalSnapshot snapshot;
+journal::JournalSnapshot JournalChunks::snapshot() const {
+    journal::JournalSnapshot snapshot;
     snapshot.pieces.reserve(chunks_.size());
     for (const Chunk& chunk : chunks_) {
         if (!chunk.bytes) {

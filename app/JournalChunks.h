@@ -9,8 +9,6 @@
 
 #include "journal/Journal.h"
 
-using journal::JournalSnapshot;
-
 // The journal's bytes in runs of whole lines of the memo's document, each run knowing how
 // many document positions its lines take (characters and line breaks alike). An edit makes
 // stale only the runs it touches, so that gathering the journal after an edit costs what
@@ -59,7 +57,7 @@ public:
     // The last byte before the run at `index`, if there is one.
     std::optional<char> byteBefore(std::size_t index) const;
     // Every run must be fresh.
-    JournalSnapshot snapshot() const;
+    journal::JournalSnapshot snapshot() const;
 
 private:
     int runPositions_;

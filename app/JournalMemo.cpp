@@ -416,9 +416,9 @@ void TMemo::appendAtEnd(std::string_view bytes) {
 
 std::string TMemo::text() const { return snapshot().joined(); }
 
-JournalSnapshot TMemo::snapshot() const {
+journal::JournalSnapshot TMemo::snapshot() const {
     freshen();
-    JournalSnapshot snapshot = chunks_.snapshot();
+    journal::JournalSnapshot snapshot = chunks_.snapshot();
     if (byteOrderMark_ && !document()->isEmpty()) {
         static const auto mark = std::make_shared<const std::string>(kByteOrderMark);
         snapshot.pieces.insert(snapshot.pieces.begin(), mark);

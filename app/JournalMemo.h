@@ -30,7 +30,7 @@ public:
     void appendAtEnd(std::string_view bytes) override;
     std::string text() const override;
     // The same bytes as text(), in pieces shared with the memo, for another thread to write.
-    JournalSnapshot snapshot() const override;
+    journal::JournalSnapshot snapshot() const override;
     // Replaces the whole text. The document's own undo history starts afresh, but one more
     // undo at its bottom brings back the journal as it was before, and a redo after that
     // the replacement again.

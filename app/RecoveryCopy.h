@@ -25,9 +25,10 @@ struct JournalSnapshot;
 // that several running programs never share one. The copy follows the journal within a
 // second of a change, and at once when update() or updateSoon() is called; it goes away
 // when nothing is unsaved. The copies that follow typing are written on a thread of their
-// own, so that a long journal never stalls the window. A copy whose program is no longer running is an orphan, for the next start to
-// offer back. Beside each copy stands the folder it belongs to: research.txt is relative to
-// the current folder, so a journal may only go back into the folder it was written for.
+// own, so that a long journal never stalls the window. A copy whose program is no longer
+// running is an orphan, for the next start to offer back. Beside each copy stands the folder
+// it belongs to: research.txt is relative to the current folder, so a journal may only go
+// back into the folder it was written for.
 class RecoveryCopy : public QObject {
     Q_OBJECT
 
