@@ -4,11 +4,11 @@
 #include <QLocale>
 #include <QTimer>
 
-#include "Application.h"
-#include "RecoveryCopy.h"
-#include "RegionalSettingsReader.h"
-#include "SystemClock.h"
-#include "TerminationSignals.h"
+#include "errorbox/Application.h"
+#include "recovery/RecoveryCopy.h"
+#include "platform/RegionalSettingsReader.h"
+#include "platform/SystemClock.h"
+#include "platform/TerminationSignals.h"
 #include "Unit1.h"
 
 namespace {

@@ -4,16 +4,18 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTextOption>
 
-#include "Application.h"
-#include "FileVersionInfo.h"
-#include "JournalMemo.h"
-#include "RecoveryCopy.h"
+#include "errorbox/Application.h"
+#include "platform/FileVersionInfo.h"
+#include "memo/JournalMemo.h"
+#include "recovery/RecoveryCopy.h"
+#include "recovery/RecoveryQuestion.h"
 #include "journal/JournalFile.h"
 #include "ui_Unit1.h"
 
@@ -68,6 +70,8 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings, 
         connect(source, signal, this, [this, handler] { runReportingErrors([this, handler] { (this->*handler)(); }); });
     };
     bind(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+    // The keys every editor saves with; the menu's captions stay as they are.
+    MenuItem1->setShortcut(QKeySequence::Save);
     bind(MenuItem1, &QAction::triggered, &TForm1::MenuItem1Click);
     bind(MenuItem2, &QAction::triggered, &TForm1::MenuItem2Click);
 
@@ -171,127 +175,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
 }
 
-namespace {
-
-namespace fs = std::filesystem;
-
-constexpr int kLastLinesShown = 5;
-constexpr int kFoldersListed = 5;
-constexpr qsizetype kLongestLineShown = 120;
-
-QString folderName(const fs::path& folder) {
-    const std::u8string name = folder.u8string();
-    return QDir::toNativeSeparators(
-        QString::fromUtf8(reinterpret_cast<const char*>(name.data()), static_cast<qsizetype>(name.size())));
-}
-
-bool sameFolder(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    return a == b || fs::equivalent(a, b, ec);
-}
-
-bool folderExists(const fs::path& folder) {
-    std::error_code ec;
-    return fs::is_directory(folder, ec);
-}
-
-// The last lines of a journal as plain text, so that copies can be told apart.
-QString lastLines(const std::string& bytes) {
-    std::vector<journal::Line> lines = journal::splitLines(bytes);
-    if (!lines.empty() && lines.back().text.empty()) {
-        lines.pop_back(); // the empty rest after the final break
-    }
-    const std::size_t first = lines.size() > kLastLinesShown ? lines.size() - kLastLinesShown : 0;
-    QStringList shown;
-    for (std::size_t i = first; i < lines.size(); ++i) {
-        QString line = QString::fromUtf8(lines[i].text.data(), static_cast<qsizetype>(lines[i].text.size()));
-        for (QChar& c : line) {
-            if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
-                c = QChar::ReplacementCharacter;
-            }
-        }
-        if (line.size() > kLongestLineShown) {
-            line = line.left(kLongestLineShown) + QStringLiteral("…");
-        }
-        shown << QStringLiteral("    ") + line;
-    }
-    return shown.isEmpty() ? QStringLiteral("    (журнал пуст)") : shown.join(u'\n');
-}
-
-QString otherFoldersNotice(const QStringList& folders, bool besidesOneHere) {
-    const QStringList listed = folders.mid(0, kFoldersListed);
-    QString notice = (besidesOneHere ? QStringLiteral("Несохранённые журналы ждут и в других папках")
-                                     : QStringLiteral("Несохранённые журналы ждут в других папках")) +
-                     QStringLiteral("; чтобы восстановить такой журнал, запустите программу в его папке:\n    ") +
-                     listed.join(QStringLiteral("\n    "));
-    if (folders.size() > kFoldersListed) {
-        notice += QStringLiteral("\n    и ещё папок: %1").arg(folders.size() - kFoldersListed);
-    }
-    return notice;
-}
-
-} // namespace
-
 void TForm1::offerRecovery() {
-    std::vector<RecoveryCopy::Orphan> offered;
-    QStringList otherFolders;
-    for (RecoveryCopy::Orphan& orphan : RecoveryCopy::orphans(recovery_->directory())) {
-        const std::optional<fs::path>& folder = orphan.folder();
-        if (folder && folderExists(*folder) && !sameFolder(*folder, recovery_->folder())) {
-            // Never restored here: saved, it would replace this folder's research.txt.
-            if (!otherFolders.contains(folderName(*folder))) {
-                otherFolders << folderName(*folder);
-            }
-        } else {
-            offered.push_back(std::move(orphan));
-        }
-    }
-    QString notice = otherFolders.isEmpty() ? QString() : otherFoldersNotice(otherFolders, !offered.empty());
-
-    for (RecoveryCopy::Orphan& orphan : offered) {
-        const std::string bytes = orphan.bytes();
-        const std::optional<fs::path>& folder = orphan.folder();
-        const bool folderGone = folder && !folderExists(*folder);
-        const QString where = !folder     ? QStringLiteral("неизвестна (копия сделана прежней версией программы)")
-                              : folderGone ? folderName(*folder) + QStringLiteral(" (этой папки больше нет)")
-                                           : folderName(*folder);
-        QString text = QStringLiteral("Найден несохранённый журнал, оставшийся после аварийного завершения "
-                                      "программы.\n\nПапка: %1\nПоследнее изменение: %2\nРазмер: %3 байт\n"
-                                      "Последние строки:\n%4\n\nВосстановить его?")
-                           .arg(where, QLocale().toString(orphan.lastChange(), QLocale::ShortFormat),
-                                QLocale().toString(static_cast<qulonglong>(bytes.size())), lastLines(bytes));
-        if (!notice.isEmpty()) {
-            text += QStringLiteral("\n\n") + std::exchange(notice, QString());
-        }
-        QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text, QMessageBox::NoButton,
-                        this);
-        box.setTextFormat(Qt::PlainText); // journal lines are shown as they are, never as markup
-        QPushButton* restore = box.addButton(QStringLiteral("Восстановить"), QMessageBox::AcceptRole);
-        QPushButton* remove = box.addButton(QStringLiteral("Удалить"), QMessageBox::DestructiveRole);
-        QPushButton* later = box.addButton(QStringLiteral("Позже"), QMessageBox::RejectRole);
-        // A journal from a folder that is gone is taken in only on purpose.
-        box.setDefaultButton(folderGone ? later : restore);
-        box.setEscapeButton(later);
-        box.exec();
-        if (box.clickedButton() == later) {
-            return; // kept for the next start
-        }
-        if (box.clickedButton() == restore) {
-            Memo1->replaceText(bytes);
-            Memo1->document()->setModified(true);
-            // Our own copy first, then the orphan goes: the journal is never in neither.
-            recovery_->update();
-            orphan.remove();
-            return;
-        }
-        if (box.clickedButton() == remove) {
-            orphan.remove();
-        }
-    }
-    if (!notice.isEmpty()) {
-        QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(), notice, QMessageBox::Ok, this);
-        box.setDefaultButton(QMessageBox::Ok);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-    }
+    offerOrphans(this, *recovery_, [this](const std::string& bytes) {
+        Memo1->replaceText(bytes);
+        Memo1->document()->setModified(true);
+    });
 }

@@ -21,8 +21,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "JournalMemo.h"
-#include "RecoveryCopy.h"
+#include "memo/JournalMemo.h"
+#include "recovery/RecoveryCopy.h"
 #include "BenchSupport.h"
 #include "ProbeRun.h"
 #include "Ratios.h"

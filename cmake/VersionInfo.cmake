@@ -1,5 +1,5 @@
 # Puts file and product version data into an executable, where TFileVersionInfo
-# (app/FileVersionInfo.*) finds it again at run time.
+# (app/platform/FileVersionInfo.*) finds it again at run time.
 #
 #   timejournal_embed_version(<target> FILE_VERSION <a.b.c.d> PRODUCT_VERSION <a.b.c.d>)
 #

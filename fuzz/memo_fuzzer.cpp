@@ -7,7 +7,7 @@
 // it four bytes per step; then a byte giving the appended line's length. The line's bytes
 // open the input and the journal is everything between the line and the steps.
 
-#include "JournalMemo.h"
+#include "memo/JournalMemo.h"
 #include "journal/Journal.h"
 #include "journal/Utf8.h"
 

@@ -1,7 +1,7 @@
 // The version reader is pointed at whatever file the program was started from, so any bytes
 // at all must leave it standing, and what it reports must keep the shape its callers rely on.
 
-#include "FileVersionInfo.h"
+#include "platform/FileVersionInfo.h"
 
 #include <QString>
 #include <QStringList>

@@ -7,7 +7,8 @@ set -euo pipefail
 build=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev)
 run=(qt6-qpa-plugins fonts-dejavu-core)
 test=(libgtest-dev xvfb xauth xdotool xclip imagemagick desktop-file-utils appstream
-      dbus-x11 at-spi2-core python3 python3-pyatspi util-linux locales xxd dpkg-dev lintian)
+      dbus-x11 at-spi2-core python3 python3-pyatspi util-linux locales xxd dpkg-dev lintian
+      binutils-mingw-w64-x86-64)
 bench=(libbenchmark-dev)
 icons=(librsvg2-bin icoutils)
 fuzz=(clang-14 libclang-rt-14-dev)

@@ -5,8 +5,8 @@
 #   sdk=$(scripts/windows-sdk.sh | tail -n1)
 #
 # Qt is Debian's own source of the same version as the host's moc, rcc and uic, cross-compiled
-# with MinGW-w64. The result is cached outside the repository, in a folder named after this
-# script and the toolchain file, so changing either builds a fresh one. Progress goes to stderr.
+# with MinGW-w64. The result is cached outside the repository, in a folder named after Qt's
+# version, the build options and the toolchain file. Progress goes to stderr.
 # A first build takes about 35 minutes on two cores and leaves about 100 MB.
 set -euo pipefail
 
@@ -29,6 +29,54 @@ as_root() {
     fi
 }
 
+# Source entries for the archive this machine takes Debian's packages from: each of its own
+# entries for Debian's binaries, address, suites, components and keyring as they stand, as a
+# deb-src entry in deb822 form. apt names each entry as file:N, the N-th stanza of a .sources
+# file or the N-th line of a one-line list.
+debian_source_entries() {
+    local entries
+    entries=$(apt-get indextargets --format '$(SOURCESENTRY)' 'Created-By: Packages' 'Origin: Debian' | sort -u)
+    if [[ -z "$entries" ]]; then
+        say "apt has no entry for Debian's own archive; add one to /etc/apt/sources.list.d/"
+        exit 1
+    fi
+    local entry file n
+    while read -r entry; do
+        file=${entry%:*}
+        n=${entry##*:}
+        case "$file" in
+            *.sources)
+                awk -v n="$n" '
+                    /^[[:space:]]*$/ { if (inside) stanza++; inside = 0; next }
+                    /^#/ { next }
+                    { if (!inside) { inside = 1; stanza += 0 } }
+                    inside && stanza + 1 == n {
+                        if (tolower($1) == "types:") print "Types: deb-src"; else print
+                    }
+                    END { print "" }' "$file"
+                ;;
+            *)
+                awk -v n="$n" 'NR == n {
+                    signed = ""
+                    if (match($0, /\[[^]]*\]/)) {
+                        options = substr($0, RSTART + 1, RLENGTH - 2)
+                        $0 = substr($0, 1, RSTART - 1) substr($0, RSTART + RLENGTH)
+                        if (match(options, /signed-by=[^ ]+/)) signed = substr(options, RSTART + 10, RLENGTH - 10)
+                    }
+                    print "Types: deb-src"
+                    print "URIs: " $2
+                    print "Suites: " $3
+                    components = $4
+                    for (i = 5; i <= NF; i++) components = components " " $i
+                    print "Components: " components
+                    if (signed != "") print "Signed-By: " signed
+                    print ""
+                }' "$file"
+                ;;
+        esac
+    done <<<"$entries"
+}
+
 missing=()
 for pkg in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
@@ -44,27 +92,10 @@ fi
 # The target Qt must be the version of the host tools it borrows.
 deb_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
 qt_version=${deb_version%%+*}
-hash=$(cat "$0" "$toolchain" | sha256sum | cut -c1-12)
-cache=${TIMEJOURNAL_SDK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/timejournal}
-sdk="$cache/qt-$qt_version-mingw64-$hash"
-marker="$sdk/.complete"
-
-if [[ -f "$marker" ]]; then
-    echo "$sdk"
-    exit 0
-fi
-
-work="$sdk.work"
-stage="$work/stage"
-# Qt's installed qt.toolchain.cmake includes the toolchain it was built with by absolute path,
-# so the SDK gets a copy of its own that outlives the work folder and any later repository edits.
-sdk_toolchain="$sdk.toolchain.cmake"
 
 options=(
     -G Ninja
     -DCMAKE_BUILD_TYPE=Release
-    -DCMAKE_INSTALL_PREFIX="$sdk"
-    -DCMAKE_TOOLCHAIN_FILE="$sdk_toolchain"
     # moc, rcc and uic come from the host; Debian keeps Qt's CMake files in the multiarch path.
     -DQT_HOST_PATH=/usr
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
@@ -107,20 +138,32 @@ options=(
     -DFEATURE_system_doubleconversion=OFF
 )
 
+# The cache is named after what shapes the build (the options above and the toolchain file), so
+# changing either builds a fresh one while edits elsewhere in this script keep the built Qt.
+hash=$( (printf '%s\n' "${options[@]}"; cat "$toolchain") | sha256sum | cut -c1-12)
+cache=${TIMEJOURNAL_SDK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/timejournal}
+sdk="$cache/qt-$qt_version-mingw64-$hash"
+marker="$sdk/.complete"
+
+if [[ -f "$marker" ]]; then
+    echo "$sdk"
+    exit 0
+fi
+
+work="$sdk.work"
+stage="$work/stage"
+# Qt's installed qt.toolchain.cmake includes the toolchain it was built with by absolute path,
+# so the SDK gets a copy of its own that outlives the work folder and any later repository edits.
+sdk_toolchain="$sdk.toolchain.cmake"
+options+=(-DCMAKE_INSTALL_PREFIX="$sdk" -DCMAKE_TOOLCHAIN_FILE="$sdk_toolchain")
+
 mkdir -p "$work"
 cp "$toolchain" "$sdk_toolchain"
 
 if [[ ! -d "$work/src" ]]; then
     if ! apt-cache showsrc qt6-base 2>/dev/null | grep -x "Version: $deb_version" >/dev/null; then
-        say "adding Debian's source archive to apt"
-        codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-        as_root tee /etc/apt/sources.list.d/timejournal-src.sources >/dev/null <<EOF
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $codename
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
+        say "adding source entries beside the machine's own Debian entries to apt"
+        debian_source_entries | as_root tee /etc/apt/sources.list.d/timejournal-src.sources >/dev/null
         as_root apt-get update -qq
     fi
     say "fetching qt6-base $deb_version source"

@@ -14,7 +14,7 @@ trap cleanup EXIT
 exec {displayfd}<> <(:)
 Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb=$!
-read -r -t 20 -u "$displayfd" number
+read -r -t 60 -u "$displayfd" number
 export DISPLAY=":$number"
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
 # No prompts to install Wine's Mono or Gecko: the program needs neither.

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-#include "Application.h"
+#include "errorbox/Application.h"
 
 // Runs a Qt Test object inside the program's own application object, so that exceptions
 // from handlers reach the error box exactly as they do in the program.

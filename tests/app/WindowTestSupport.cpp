@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "JournalMemo.h"
+#include "memo/JournalMemo.h"
 
 namespace windowtest {
 

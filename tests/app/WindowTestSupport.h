@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "Application.h"
+#include "errorbox/Application.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 

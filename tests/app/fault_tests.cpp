@@ -16,8 +16,8 @@
 #include <unistd.h>
 
 #include "AppTestMain.h"
-#include "JournalMemo.h"
-#include "RecoveryCopy.h"
+#include "memo/JournalMemo.h"
+#include "recovery/RecoveryCopy.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 #include "WindowTestSupport.h"

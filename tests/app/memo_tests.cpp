@@ -7,8 +7,8 @@
 #include <random>
 
 #include "AppTestMain.h"
-#include "JournalMemo.h"
-#include "RegionalSettingsReader.h"
+#include "memo/JournalMemo.h"
+#include "platform/RegionalSettingsReader.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "AppTestMain.h"
-#include "BackgroundWriter.h"
-#include "JournalMemo.h"
-#include "RecoveryCopy.h"
+#include "recovery/BackgroundWriter.h"
+#include "memo/JournalMemo.h"
+#include "recovery/RecoveryCopy.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 #include "WindowTestSupport.h"

@@ -17,8 +17,8 @@
 #include <optional>
 
 #include "AppTestMain.h"
-#include "FileVersionInfo.h"
-#include "JournalMemo.h"
+#include "platform/FileVersionInfo.h"
+#include "memo/JournalMemo.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 #include "WindowTestSupport.h"
@@ -320,6 +320,39 @@ private slots:
         QCOMPARE(form->Memo1->text(), std::string("other\nfile\r\n"
                                                   "            Конец: 23.03.2011 09:06:00\r\n"
                                                   "            Всего веремни:  00:00:52\r\n"));
+    }
+
+    // Ctrl+S saves wherever the keyboard is, through the same handler and error box as the menu.
+    void ctrlSSaves_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("name field") << "Edit1";
+        QTest::newRow("button") << "Button1";
+        QTest::newRow("memo") << "Memo1";
+    }
+
+    void ctrlSSaves() {
+        QFETCH(QString, focus);
+        QWidget* target = form->findChild<QWidget*>(focus);
+        QVERIFY(target);
+        target->setFocus();
+        form->Memo1->replaceText("typed\r\n");
+        form->Memo1->document()->setModified(true);
+        QTest::keyClick(form->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(fileBytes(), std::string("typed\r\n"));
+        QVERIFY(!form->Memo1->document()->isModified());
+        QCOMPARE(form->Memo1->text(), std::string("typed\r\n"));
+
+        fs::remove("research.txt");
+        fs::create_directory("research.txt");
+        form->Memo1->document()->setModified(true);
+        windowtest::BoxAnswerer ok(windowtest::press(QMessageBox::Ok));
+        QTest::keyClick(form->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(ok.seen);
+        QCOMPARE(ok.text, QStringLiteral("Unable to create file \"research.txt\".\n\n"
+                                         "Press OK to ignore and risk data corruption.\n"
+                                         "Press Cancel to kill the program."));
+        QVERIFY(form->Memo1->document()->isModified());
+        QCOMPARE(form->MenuItem1->text(), QStringLiteral("Сохранить"));
     }
 
     // A load shows the wait cursor while it runs, and gives the cursor back however it ends.

@@ -11,7 +11,7 @@ source "$(dirname "$0")/lib.sh"
 save_and_expect() {
     rm -f research.txt
     click_save
-    for _ in $(seq 50); do [[ -e research.txt ]] && break; sleep 0.1; done
+    wait_for "research.txt to be written" 60 test -e research.txt
     printf "$1" >"$work/expected"
     cmp research.txt "$work/expected" || fail "$2: research.txt is $(xxd -p research.txt)"
 }
@@ -20,28 +20,22 @@ mixed='\xef\xbb\xbfkeep1\r\nunix line\nbad \xff\xfe\rkeep2\r\n'
 printf "$mixed" >research.txt
 start_program
 click_load
-sleep 0.3
 xdotool key Tab Tab                           # name field, button, memo
 xdotool key ctrl+Home Down shift+Down Delete  # the LF line, whole
-sleep 0.2
 save_and_expect '\xef\xbb\xbfkeep1\r\nbad \xff\xfe\rkeep2\r\n' "a deleted line"
 xdotool key ctrl+z
-sleep 0.2
 save_and_expect "$mixed" "undo after the delete"
 
 # Joining two lines and undoing the join; selecting everything, typing and undoing.
 xdotool key ctrl+Home End Delete ctrl+z ctrl+a x ctrl+z
-sleep 0.2
 save_and_expect "$mixed" "undo after a join and after typing over everything"
 
 # Work typed into the journal, then a load over it: one undo brings the work back.
 xdotool key ctrl+End
 xdotool type --delay 20 'work'
-sleep 0.2
+wait_for_copy "work"                          # typed in before research.txt changes below
 printf 'other\r\n' >research.txt
 click_load
-sleep 0.3
 xdotool key ctrl+z
-sleep 0.2
 save_and_expect "${mixed}work" "undo after a load"
 echo "1 passed, 0 failed"

@@ -14,14 +14,28 @@ save_and_read() {
     cat research.txt
 }
 
+# Ends the program with SIGKILL, and waits until it is gone: while it lives, its copies are
+# no orphans.
+kill_program() {
+    kill -9 "$program_pid"
+    wait "$program_pid" 2>/dev/null || true
+}
+
+# Ends the program as a logout does, and waits until it is gone.
+term_program() {
+    kill -TERM "$program_pid"
+    local status=0
+    wait "$program_pid" 2>/dev/null || status=$?
+    return $status
+}
+
 start_program
 xdotool key Tab space                        # from the name field to the button: Start
-sleep 0.3                                    # the copy is written at once; give X a moment
-kill -9 "$program_pid"
+wait_for_copy " начало: "                    # written at once after a Start
+kill_program
 
 start_program
 answer_box Return                            # "Восстановить"
-sleep 0.3
 python3 - <(save_and_read) <<'PY' || fail "the restored journal after a Start differs"
 import re, sys
 data = open(sys.argv[1], "rb").read()
@@ -34,27 +48,26 @@ before=$(xxd -p research.txt)
 xdotool key Tab Tab                          # name field, button, memo
 xdotool key ctrl+End
 xdotool type --delay 20 'note'
-sleep 1.5
-kill -9 "$program_pid"
+wait_for_copy "note"                         # within a second of the edit
+kill_program
 
 start_program
 answer_box Return
-sleep 0.3
 after=$(save_and_read | xxd -p)
 [[ "$after" == "${before}6e6f7465" ]] || fail "the restored journal after an edit is $after"
 
-# An unsaved Stop, then death: "Позже" keeps the copy for the next start, "Удалить" ends it.
-xdotool key Tab space                        # memo, name field, button: Stop
-sleep 0.3
-kill -9 "$program_pid"
+# A click on the button after the save, then death: "Позже" keeps the copy for the next
+# start, "Удалить" ends it.
+xdotool key Tab space                        # name field, button
+wait_for "a recovery copy after the click" 60 any_copy
+kill_program
 start_program
 answer_box Escape                            # "Позже"
-sleep 0.3
-kill "$program_pid"
+term_program
 start_program
 answer_box Tab space                         # "Удалить"
-sleep 0.5
-kill "$program_pid"
+wait_for "the declined copy to be removed" 60 no_copies
+term_program
 start_program
 sleep 1
 if find_box >/dev/null; then
@@ -64,16 +77,14 @@ fi
 # A logout or shutdown sends SIGTERM: an edit made just before it is not lost.
 xdotool key Tab Tab                          # name field, button, memo
 xdotool type --delay 20 'term'
-kill -TERM "$program_pid"
+wait_for_typed term                          # taken in, the copy likely not yet written
 status=0
-wait "$program_pid" 2>/dev/null || status=$?
+term_program || status=$?
 [[ $status -eq 0 ]] || fail "SIGTERM ended the program with status $status"
 start_program
 answer_box Return
-sleep 0.3
 [[ "$(save_and_read)" == "term" ]] || fail "the journal at SIGTERM was not kept"
-kill -TERM "$program_pid"
-wait "$program_pid" 2>/dev/null || true
+term_program || true
 
 # Two folders: a journal killed unsaved in X is never taken into Y, whose research.txt stays
 # as it was, and X still gets it back.
@@ -82,25 +93,21 @@ cd "$work/x"
 printf 'X journal\r\n' >research.txt
 start_program
 click_load
-sleep 0.3
 xdotool key Tab space                        # name field, button: Start
-sleep 0.3
-kill -9 "$program_pid"
+wait_for_copy " начало: "
+kill_program
 
 cd "$work/y"
 printf 'Y journal\nkept as it is' >research.txt
 cp research.txt "$work/y-before"
 start_program
 answer_box Return                            # the word about the journal waiting in X
-sleep 0.3
-kill -TERM "$program_pid"
-wait "$program_pid" 2>/dev/null || true
+term_program || true
 cmp research.txt "$work/y-before" || fail "Y's research.txt changed"
 
 cd "$work/x"
 start_program
 answer_box Return                            # "Восстановить"
-sleep 0.3
 python3 - <(save_and_read) <<'PY' || fail "X's journal did not come back in X"
 import re, sys
 data = open(sys.argv[1], "rb").read()

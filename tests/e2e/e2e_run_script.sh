@@ -17,7 +17,6 @@ start_program
     fail "the program runs in $(readlink "/proc/$program_pid/cwd"), not in $PWD"
 
 xdotool key Tab Return     # to the button, Start
-sleep 0.3
 click_save
 wait_for_file research.txt
 grep -q $'^ начало: [0-9.]* [0-9:]*\r$' research.txt || fail "research.txt is $(xxd research.txt)"

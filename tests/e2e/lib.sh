@@ -14,18 +14,62 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*"; exit 1; }
+fail() {
+    echo "FAIL: $*"
+    if [[ -s "$work/program.log" ]]; then
+        echo "--- the program's output:"
+        tail -n 20 "$work/program.log"
+    fi
+    exit 1
+}
+
+# Runs COMMAND until it succeeds, for at most SECONDS; then fails, saying what it waited for.
+# Every wait of these tests is one of these, never a fixed sleep, so that a busy machine only
+# makes them slower.
+# Usage: wait_for WHAT SECONDS COMMAND...
+wait_for() {
+    local what=$1 seconds=$2
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        (( SECONDS < deadline )) || fail "waited ${seconds} s for $what"
+        sleep 0.1
+    done
+}
+
+# xdotool asks the X server about each window it meets, and Xlib ends it with an error when
+# one vanishes meanwhile (a box closing, the toolkit replacing a window). Its looks are
+# therefore quiet and may fail: the waits above look again.
+look() { xdotool "$@" 2>/dev/null; }
 
 # Xvfb picks a free display and tells us which.
 exec {displayfd}<> <(:)
 Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-read -r -t 20 -u "$displayfd" number
+read -r -t 60 -u "$displayfd" number || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$number"
 # The program's data, recovery copies included, stay in the scratch directory.
 export XDG_DATA_HOME="$work/data"
+# Where the program keeps its recovery copies, as a pattern: Wine has a data folder of its own.
+if [[ "${launcher[*]-}" == wine ]]; then
+    recovery_copies="$WINEPREFIX/drive_c/users/*/AppData/Local/timejournal/recovery/*.journal"
+else
+    recovery_copies="$XDG_DATA_HOME/timejournal/recovery/*.journal"
+fi
 mkdir -p "$work/run"
 cd "$work/run"
+
+program_alive() {
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended while the test waited for it"
+}
+
+# Sets window to the program's main window once it is shown and has the keyboard. By
+# process: the window of a program just killed may not be gone from the server yet.
+main_window_focused() {
+    program_alive
+    window=$(look search --onlyvisible --pid "$program_pid" --name "^Фиксация времени" | head -n1) || true
+    [[ -n "$window" ]] && timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null
+}
 
 # Starts the program in the locale program_locale (Russian unless set); sets program_pid and
 # window.
@@ -34,24 +78,16 @@ start_program() {
     LANG=$locale LC_ALL=$locale ${launcher[@]+"${launcher[@]}"} "$program" >>"$work/program.log" 2>&1 &
     program_pid=$!
     pids+=($program_pid)
-    # By process: the window of a program just killed may not be gone from the server yet.
-    # A window found while the toolkit is still settling it may vanish again: try anew.
-    for _ in $(seq 40); do
-        window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" --name "^Фиксация времени" | head -n1)
-        [[ -n "$window" ]] || fail "the window did not appear"
-        xdotool windowfocus --sync "$window" 2>/dev/null && return 0
-        sleep 0.25
-    done
-    fail "the window could not be focused"
+    wait_for "the main window to appear and take the keyboard" 90 main_window_focused
 }
 
 # The program's message box: a visible window with the program's name as its caption, not the
 # main window and not the tiny leader window the toolkit keeps under the same name.
 find_box() {
     local id WIDTH=0 HEIGHT=0 X Y SCREEN
-    for id in $(xdotool search --onlyvisible --pid "$program_pid" --name '^timejournal$' 2>/dev/null); do
+    for id in $(look search --onlyvisible --pid "$program_pid" --name '^timejournal$'); do
         [[ "$id" != "$window" ]] || continue # xdotool's name match takes the main window too
-        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
+        eval "$(look getwindowgeometry --shell "$id")" || continue
         if (( WIDTH > 10 && HEIGHT > 10 )); then
             echo "$id"
             return 0
@@ -60,26 +96,57 @@ find_box() {
     return 1
 }
 
-# Waits for a message box of the program and presses keys, again if need be, until the box is
-# gone: a box just shown may not take keys yet.
-answer_box() {
-    local box=""
-    for _ in $(seq 100); do box=$(find_box) && break; sleep 0.2; done
-    [[ -n "$box" ]] || fail "no message box appeared"
-    for _ in $(seq 20); do
-        xdotool windowfocus --sync "$box" key "$@" 2>/dev/null || true
-        sleep 0.3
-        find_box >/dev/null || return 0
-    done
-    fail "the message box did not go away"
+box_shown() {
+    program_alive
+    box=$(find_box)
 }
+box_gone() { ! find_box >/dev/null; }
+
+# Waits for a message box of the program and presses keys until the box is gone. A box just
+# shown may not take keys yet, so they are pressed again, but only after the box had ample time
+# to close: a second press that reached the main window would edit the journal.
+answer_box() {
+    local box="" try
+    wait_for "a message box" 90 box_shown
+    for try in 1 2 3 4; do
+        timeout 10 xdotool windowfocus --sync "$box" key "$@" 2>/dev/null || true
+        local deadline=$((SECONDS + 5 * try))
+        while (( SECONDS < deadline )); do
+            box_gone && return 0
+            sleep 0.1
+        done
+        box=$(find_box) || return 0
+    done
+    fail "the message box did not go away after the keys $*"
+}
+
+# Waits until the program's recovery copy holds TEXT (its bytes, anywhere in the copy).
+wait_for_copy() {
+    copy_text=$1
+    wait_for "a recovery copy holding '$1'" 60 copy_holds
+}
+# The patterns name folders without spaces: the scratch folder and Wine's own.
+# shellcheck disable=SC2086
+copy_holds() { grep -qsF -- "$copy_text" $recovery_copies; }
+# shellcheck disable=SC2086
+no_copies() { ! compgen -G "$recovery_copies" >/dev/null; }
+any_copy() { ! no_copies; }
+
+# Waits until the program has taken every key sent before: the keys it takes in order, so once
+# it has copied the focused field or memo, selected whole, to the clipboard, it holds TEXT
+# there. Leaves the whole text selected.
+wait_for_typed() {
+    typed_text=$1
+    xdotool key ctrl+a ctrl+c
+    wait_for "the program to hold '$1' (read back through the clipboard)" 60 clipboard_holds
+}
+clipboard_holds() { [[ "$(timeout 10 xclip -o -selection clipboard 2>/dev/null)" == "$typed_text" ]]; }
 
 click_save() { xdotool mousemove --window "$window" 30 10 click 1; }
 click_load() { xdotool mousemove --window "$window" 125 10 click 1; }
 
 wait_for_file() {
-    for _ in $(seq 50); do [[ -s "$1" ]] && return 0; sleep 0.1; done
-    fail "$1 was not written"
+    wait_for "$1 to be written" 60 test -s "$1"
 }
 
 # Makes Save fail (research.txt a directory), answers the error box with Cancel, and checks that

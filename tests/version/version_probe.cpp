@@ -1,6 +1,6 @@
 // Prints what TFileVersionInfo reads of this program's own file (or of the file
 // named on the command line), one "Category=Value" line per entry.
-#include "FileVersionInfo.h"
+#include "platform/FileVersionInfo.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

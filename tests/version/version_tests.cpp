@@ -1,4 +1,4 @@
-#include "FileVersionInfo.h"
+#include "platform/FileVersionInfo.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -693,7 +693,7 @@ TEST(VersionNote, SurvivesRandomDamage) {
     EXPECT_EQ(entriesOf(TFileVersionInfo(path)), probeEntries);
 }
 
-// ---- The Windows resource script, compiled with windres where it is installed.
+// ---- The Windows resource script, compiled with windres.
 
 struct ResourceNode {
     std::u16string key;
@@ -758,8 +758,8 @@ TEST(WindowsResource, StoresEveryStringWithItsZero) {
     }
     EXPECT_EQ(written.size(), 10) << written.join(',').toStdString();
 
-    if (QString(VERSION_WINDRES).isEmpty())
-        GTEST_SKIP() << "no windres found when configuring";
+    ASSERT_FALSE(QString(VERSION_WINDRES).isEmpty())
+        << "no windres found when configuring; scripts/setup.sh test installs binutils-mingw-w64-x86-64";
     QTemporaryDir dir = scratchDir();
     ASSERT_TRUE(dir.isValid());
     const QString res = dir.filePath("version.res");

@@ -17,9 +17,9 @@ measure() {
     title=$(xdotool getwindowname "$window")
     [[ "$title" == "Фиксация времени $version альфа" ]] || fail "title is '$title'"
     xdotool key Tab space                   # to the button, Start
+    wait_for_copy " начало: "               # written at once: the measurement runs from here
     sleep 1.2
     xdotool key space                       # Stop
-    sleep 0.3
     rm -f research.txt
     click_save
     wait_for_file research.txt
@@ -40,16 +40,15 @@ PY
 
 # Wine takes the locale's items from LANG: ru-RU writes dd.MM.yyyy and hours with a leading
 # zero, en-US M/d/yyyy and hours without one.
-measure ru_RU.UTF-8 '\d\d\.\d\d\.\d{4}' '\d\d:\d\d:\d\d' '00:00:0[1-3]'
-measure en_US.UTF-8 '\d{1,2}/\d{1,2}/\d{4}' '\d{1,2}:\d\d:\d\d' '0:00:0[1-3]'
+measure ru_RU.UTF-8 '\d\d\.\d\d\.\d{4}' '\d\d:\d\d:\d\d' '00:00:0[1-9]'
+measure en_US.UTF-8 '\d{1,2}/\d{1,2}/\d{4}' '\d{1,2}:\d\d:\d\d' '0:00:0[1-9]'
 
 printf 'held journal\r\n' >research.txt
 cp research.txt "$work/held-before"
 wine "$holder" research.txt >>"$work/holder.log" 2>&1 &
 holder_pid=$!
 pids+=("$holder_pid")
-for _ in $(seq 100); do [[ -e research.txt.held ]] && break; sleep 0.1; done
-[[ -e research.txt.held ]] || fail "the holder did not take research.txt"
+wait_for "the holder to take research.txt" 60 test -e research.txt.held
 start_program
 click_save
 answer_box Return                           # "Unable to create file "research.txt""

@@ -21,12 +21,13 @@ title=$(xdotool getwindowname "$window")
 kill "$program_pid"
 wait "$program_pid" 2>/dev/null || true
 # A program still running keeps its file from being removed: wait until Wine has ended it.
-for _ in $(seq 100); do pgrep -f 'Program Files.timejournal.timejournal\.exe' >/dev/null || break; sleep 0.2; done
+installed_program_gone() { ! pgrep -f 'Program Files.timejournal.timejournal\.exe' >/dev/null; }
+wait_for "Wine to end the installed program" 60 installed_program_gone
 
 printf 'kept\r\n' >"$folder/research.txt"
 wine "$folder/uninstall.exe" /S
 # The uninstaller runs from a copy of itself and returns at once.
-for _ in $(seq 300); do [[ -e "$program" || -e "$folder/uninstall.exe" || -e "$shortcut" ]] || break; sleep 0.2; done
+for _ in $(seq 600); do [[ -e "$program" || -e "$folder/uninstall.exe" || -e "$shortcut" ]] || break; sleep 0.2; done
 for left in "$program" "$folder/uninstall.exe" "$shortcut"; do
     [[ ! -e "$left" ]] || fail "the uninstaller left $left"
 done

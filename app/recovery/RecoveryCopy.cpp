@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <map>
 
-#include "Application.h"
-#include "JournalMemo.h"
+#include "errorbox/Application.h"
+#include "memo/JournalMemo.h"
 #include "journal/JournalFile.h"
 
 namespace {

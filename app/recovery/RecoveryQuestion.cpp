@@ -1,0 +1,140 @@
+#include "RecoveryQuestion.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+
+#include "RecoveryCopy.h"
+#include "journal/Journal.h"
+
+#include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kLastLinesShown = 5;
+constexpr int kFoldersListed = 5;
+constexpr qsizetype kLongestLineShown = 120;
+
+QString folderName(const fs::path& folder) {
+    const std::u8string name = folder.u8string();
+    return QDir::toNativeSeparators(
+        QString::fromUtf8(reinterpret_cast<const char*>(name.data()), static_cast<qsizetype>(name.size())));
+}
+
+bool sameFolder(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    return a == b || fs::equivalent(a, b, ec);
+}
+
+bool folderExists(const fs::path& folder) {
+    std::error_code ec;
+    return fs::is_directory(folder, ec);
+}
+
+// The last lines of a journal as plain text, so that copies can be told apart.
+QString lastLines(const std::string& bytes) {
+    std::vector<journal::Line> lines = journal::splitLines(bytes);
+    if (!lines.empty() && lines.back().text.empty()) {
+        lines.pop_back(); // the empty rest after the final break
+    }
+    const std::size_t first = lines.size() > kLastLinesShown ? lines.size() - kLastLinesShown : 0;
+    QStringList shown;
+    for (std::size_t i = first; i < lines.size(); ++i) {
+        QString line = QString::fromUtf8(lines[i].text.data(), static_cast<qsizetype>(lines[i].text.size()));
+        for (QChar& c : line) {
+            if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+                c = QChar::ReplacementCharacter;
+            }
+        }
+        if (line.size() > kLongestLineShown) {
+            line = line.left(kLongestLineShown) + QStringLiteral("…");
+        }
+        shown << QStringLiteral("    ") + line;
+    }
+    return shown.isEmpty() ? QStringLiteral("    (журнал пуст)") : shown.join(u'\n');
+}
+
+QString otherFoldersNotice(const QStringList& folders, bool besidesOneHere) {
+    const QStringList listed = folders.mid(0, kFoldersListed);
+    QString notice = (besidesOneHere ? QStringLiteral("Несохранённые журналы ждут и в других папках")
+                                     : QStringLiteral("Несохранённые журналы ждут в других папках")) +
+                     QStringLiteral("; чтобы восстановить такой журнал, запустите программу в его папке:\n    ") +
+                     listed.join(QStringLiteral("\n    "));
+    if (folders.size() > kFoldersListed) {
+        notice += QStringLiteral("\n    и ещё папок: %1").arg(folders.size() - kFoldersListed);
+    }
+    return notice;
+}
+
+} // namespace
+
+void offerOrphans(QWidget* parent, RecoveryCopy& copy, const std::function<void(const std::string&)>& restoreJournal) {
+    std::vector<RecoveryCopy::Orphan> offered;
+    QStringList otherFolders;
+    for (RecoveryCopy::Orphan& orphan : RecoveryCopy::orphans(copy.directory())) {
+        const std::optional<fs::path>& folder = orphan.folder();
+        if (folder && folderExists(*folder) && !sameFolder(*folder, copy.folder())) {
+            // Never restored here: saved, it would replace this folder's research.txt.
+            if (!otherFolders.contains(folderName(*folder))) {
+                otherFolders << folderName(*folder);
+            }
+        } else {
+            offered.push_back(std::move(orphan));
+        }
+    }
+    QString notice = otherFolders.isEmpty() ? QString() : otherFoldersNotice(otherFolders, !offered.empty());
+
+    for (RecoveryCopy::Orphan& orphan : offered) {
+        const std::string bytes = orphan.bytes();
+        const std::optional<fs::path>& folder = orphan.folder();
+        const bool folderGone = folder && !folderExists(*folder);
+        const QString where = !folder     ? QStringLiteral("неизвестна (копия сделана прежней версией программы)")
+                              : folderGone ? folderName(*folder) + QStringLiteral(" (этой папки больше нет)")
+                                           : folderName(*folder);
+        QString text = QStringLiteral("Найден несохранённый журнал, оставшийся после аварийного завершения "
+                                      "программы.\n\nПапка: %1\nПоследнее изменение: %2\nРазмер: %3 байт\n"
+                                      "Последние строки:\n%4\n\nВосстановить его?")
+                           .arg(where, QLocale().toString(orphan.lastChange(), QLocale::ShortFormat),
+                                QLocale().toString(static_cast<qulonglong>(bytes.size())), lastLines(bytes));
+        if (!notice.isEmpty()) {
+            text += QStringLiteral("\n\n") + std::exchange(notice, QString());
+        }
+        QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text, QMessageBox::NoButton,
+                        parent);
+        box.setTextFormat(Qt::PlainText); // journal lines are shown as they are, never as markup
+        QPushButton* restore = box.addButton(QStringLiteral("Восстановить"), QMessageBox::AcceptRole);
+        QPushButton* remove = box.addButton(QStringLiteral("Удалить"), QMessageBox::DestructiveRole);
+        QPushButton* later = box.addButton(QStringLiteral("Позже"), QMessageBox::RejectRole);
+        // A journal from a folder that is gone is taken in only on purpose.
+        box.setDefaultButton(folderGone ? later : restore);
+        box.setEscapeButton(later);
+        box.exec();
+        if (box.clickedButton() == later) {
+            return; // kept for the next start
+        }
+        if (box.clickedButton() == restore) {
+            restoreJournal(bytes);
+            // Our own copy first, then the orphan goes: the journal is never in neither.
+            copy.update();
+            orphan.remove();
+            return;
+        }
+        if (box.clickedButton() == remove) {
+            orphan.remove();
+        }
+    }
+    if (!notice.isEmpty()) {
+        QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(), notice, QMessageBox::Ok, parent);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+}
