@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "TestSupport.h"
+#include "journal/EarlierVersions.h"
 #include "journal/JournalFile.h"
 
 namespace fs = std::filesystem;
@@ -285,6 +286,75 @@ TEST_F(CrashSafety, KilledSaveLeavesOneWholeJournal) {
     // shows how often there was one to remove.
     RecordProperty("kills", all.rounds);
     RecordProperty("leftover_temporary_files", all.leftovers);
+}
+
+// Saves that each keep the journal they replace, killed at random moments: research.txt is
+// always one whole journal, every earlier version is whole, and the journal a save replaced
+// is among them as soon as the replacement can be seen.
+TEST(CrashSafetyOfVersions, KilledSaveKeepsTheReplacedJournalWhole) {
+    ScratchDirectory scratch;
+    const fs::path directory = scratch.path() / "versions";
+    // Journal n begins with its own number, so that any file can be told apart and checked.
+    const auto journalNumbered = [](unsigned n) {
+        return "J" + std::to_string(n) + "\r\n" + journalOf(("J" + std::to_string(n)).c_str(), 1024 * 1024);
+    };
+    const auto numberOf = [](const std::string& bytes) -> unsigned {
+        return bytes.starts_with("J") ? static_cast<unsigned>(std::strtoul(bytes.c_str() + 1, nullptr, 10)) : 0;
+    };
+    const auto saveOnce = [&](unsigned n) {
+        journal::EarlierVersions versions(directory, scratch.path(), {std::chrono::hours(1), 2, 6u << 20});
+        journal::saveJournal(journal::InMemoryJournal(journalNumbered(n)), versions);
+    };
+    const auto start = Clock::now();
+    saveOnce(1);
+    saveOnce(2);
+    const auto oneSave = (Clock::now() - start) / 2;
+
+    std::mt19937_64 random{20111224};
+    unsigned held = 2;
+    const int rounds = roundsFromEnvironment(40);
+    int replacedWhileKilled = 0;
+    for (int round = 1; round <= rounds && !testing::Test::HasFailure(); ++round) {
+        const unsigned base = static_cast<unsigned>(round) * 1000;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                for (unsigned n = base;; ++n) {
+                    saveOnce(n);
+                }
+            } catch (...) {
+                ::_exit(2);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::nanoseconds(std::uniform_int_distribution<std::int64_t>(
+            0, std::chrono::nanoseconds(oneSave * 3).count())(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child ended by itself, status " << status;
+
+        const std::string file = testsupport::readFile("research.txt");
+        const unsigned now = numberOf(file);
+        ASSERT_EQ(file, journalNumbered(now)) << "round " << round << ": research.txt is not one whole journal";
+        ASSERT_TRUE(now == held || now >= base) << "round " << round << ": research.txt holds J" << now;
+        journal::EarlierVersions versions(directory, scratch.path());
+        std::vector<unsigned> kept;
+        for (const journal::EarlierVersion& version : versions.list()) {
+            const std::string bytes = versions.read(version);
+            kept.push_back(numberOf(bytes));
+            ASSERT_EQ(bytes, journalNumbered(kept.back())) << "round " << round << ": a version is not whole";
+        }
+        if (now != held) {
+            ++replacedWhileKilled;
+            const unsigned replaced = now == base ? held : now - 1;
+            EXPECT_NE(std::find(kept.begin(), kept.end(), replaced), kept.end())
+                << "round " << round << ": J" << replaced << " was replaced by J" << now << " but not kept";
+        }
+        held = now;
+    }
+    std::printf("%d kills, %d after research.txt was replaced at least once\n", rounds, replacedWhileKilled);
+    EXPECT_GT(replacedWhileKilled, 0);
 }
 
 } // namespace

@@ -1,0 +1,302 @@
+#include "journal/EarlierVersions.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace journal {
+
+namespace {
+
+constexpr std::string_view kSuffix = ".version";
+constexpr std::string_view kMagic = "timejournal earlier version\n";
+// A header names a folder; no folder name is longer.
+constexpr std::size_t kLongestHeader = 64 * 1024;
+
+constexpr std::array kReasons{std::pair{VersionReason::Save, std::string_view("save")},
+                              std::pair{VersionReason::Load, std::string_view("load")},
+                              std::pair{VersionReason::Restore, std::string_view("restore")},
+                              std::pair{VersionReason::EarlierVersion, std::string_view("earlier-version")}};
+
+std::optional<VersionReason> reasonNamed(std::string_view name) {
+    for (const auto& [reason, text] : kReasons) {
+        if (text == name) {
+            return reason;
+        }
+    }
+    return std::nullopt;
+}
+
+std::uint64_t fnv1a(BytePieces pieces) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (std::string_view piece : pieces) {
+        for (const char c : piece) {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+        }
+    }
+    return hash;
+}
+
+std::uintmax_t totalSize(BytePieces pieces) {
+    std::uintmax_t size = 0;
+    for (std::string_view piece : pieces) {
+        size += piece.size();
+    }
+    return size;
+}
+
+// True when `prefix` is where the bytes of `pieces` begin.
+bool beginsWith(BytePieces pieces, std::string_view prefix) {
+    for (std::string_view piece : pieces) {
+        if (prefix.empty()) {
+            return true;
+        }
+        const std::size_t n = std::min(piece.size(), prefix.size());
+        if (piece.substr(0, n) != prefix.substr(0, n)) {
+            return false;
+        }
+        prefix.remove_prefix(n);
+    }
+    return prefix.empty();
+}
+
+bool sameBytes(BytePieces pieces, std::string_view bytes) {
+    return totalSize(pieces) == bytes.size() && beginsWith(pieces, bytes);
+}
+
+std::string folderBytes(const fs::path& folder) {
+    const std::u8string name = folder.u8string();
+    return {reinterpret_cast<const char*>(name.data()), name.size()};
+}
+
+bool sameFolder(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    return a == b || fs::equivalent(a, b, ec);
+}
+
+std::int64_t millisecondsOf(VersionClock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+
+// "<milliseconds since 1970>-<hash>-<size>.version": the time orders the names, the hash
+// and size find the same bytes without reading every version.
+std::string fileName(VersionClock::time_point keptAt, std::uint64_t hash, std::uintmax_t size) {
+    std::array<char, 96> name{};
+    std::snprintf(name.data(), name.size(), "%016lld-%016llx-%llu", static_cast<long long>(millisecondsOf(keptAt)),
+                  static_cast<unsigned long long>(hash), static_cast<unsigned long long>(size));
+    return std::string(name.data()) + std::string(kSuffix);
+}
+
+struct NameParts {
+    std::int64_t milliseconds;
+    std::uint64_t hash;
+    std::uintmax_t size;
+};
+
+std::optional<NameParts> parseName(std::string_view name) {
+    if (!name.ends_with(kSuffix)) {
+        return std::nullopt;
+    }
+    name.remove_suffix(kSuffix.size());
+    NameParts parts{};
+    const char* p = name.data();
+    const char* const end = name.data() + name.size();
+    auto r = std::from_chars(p, end, parts.milliseconds);
+    if (r.ec != std::errc() || r.ptr == end || *r.ptr != '-') {
+        return std::nullopt;
+    }
+    r = std::from_chars(r.ptr + 1, end, parts.hash, 16);
+    if (r.ec != std::errc() || r.ptr == end || *r.ptr != '-') {
+        return std::nullopt;
+    }
+    r = std::from_chars(r.ptr + 1, end, parts.size);
+    if (r.ec != std::errc() || r.ptr != end) {
+        return std::nullopt;
+    }
+    return parts;
+}
+
+std::string header(VersionReason reason, const fs::path& folder) {
+    const std::string name = folderBytes(folder);
+    return std::string(kMagic) + "reason " + std::string(reasonName(reason)) + "\nfolder " +
+           std::to_string(name.size()) + "\n" + name + "\n";
+}
+
+struct Header {
+    VersionReason reason;
+    fs::path folder;
+    std::size_t length;
+};
+
+// Reads a version's header; nothing for a file that is not a whole version.
+std::optional<Header> readHeader(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string head(kLongestHeader, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    std::string_view rest = head;
+    if (!rest.starts_with(kMagic)) {
+        return std::nullopt;
+    }
+    rest.remove_prefix(kMagic.size());
+    const auto field = [&rest](std::string_view key) -> std::optional<std::string_view> {
+        if (!rest.starts_with(key) || rest.size() <= key.size() || rest[key.size()] != ' ') {
+            return std::nullopt;
+        }
+        const std::size_t end = rest.find('\n');
+        if (end == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const std::string_view value = rest.substr(key.size() + 1, end - key.size() - 1);
+        rest.remove_prefix(end + 1);
+        return value;
+    };
+    const std::optional<std::string_view> reasonText = field("reason");
+    const std::optional<VersionReason> reason = reasonText ? reasonNamed(*reasonText) : std::nullopt;
+    const std::optional<std::string_view> lengthText = field("folder");
+    std::size_t length = 0;
+    if (!reason || !lengthText ||
+        std::from_chars(lengthText->data(), lengthText->data() + lengthText->size(), length).ec != std::errc() ||
+        rest.size() <= length || rest[length] != '\n') {
+        return std::nullopt;
+    }
+    const std::string_view name = rest.substr(0, length);
+    rest.remove_prefix(length + 1);
+    return Header{*reason, fs::path(std::u8string(reinterpret_cast<const char8_t*>(name.data()), name.size())),
+                  head.size() - rest.size()};
+}
+
+std::vector<EarlierVersion> readDirectory(const fs::path& directory) {
+    std::vector<EarlierVersion> versions;
+    std::error_code ec;
+    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::optional<NameParts> parts = parseName(it->path().filename().string());
+        if (!parts) {
+            continue;
+        }
+        std::optional<Header> head = readHeader(it->path());
+        std::error_code sizeError;
+        const std::uintmax_t fileSize = fs::file_size(it->path(), sizeError);
+        if (!head || sizeError || fileSize != head->length + parts->size) {
+            continue;
+        }
+        versions.push_back({it->path(), std::move(head->folder), head->reason,
+                            VersionClock::time_point(std::chrono::milliseconds(parts->milliseconds)), parts->size});
+    }
+    std::sort(versions.begin(), versions.end(), [](const EarlierVersion& a, const EarlierVersion& b) {
+        return a.keptAt != b.keptAt ? a.keptAt > b.keptAt : a.file > b.file;
+    });
+    return versions;
+}
+
+std::string displayName(const fs::path& path) {
+    const std::u8string name = path.u8string();
+    return {reinterpret_cast<const char*>(name.data()), name.size()};
+}
+
+} // namespace
+
+std::string_view reasonName(VersionReason reason) {
+    for (const auto& [known, text] : kReasons) {
+        if (known == reason) {
+            return text;
+        }
+    }
+    return "unknown";
+}
+
+EarlierVersions::EarlierVersions(fs::path directory, fs::path folder, VersionBounds bounds)
+    : directory_(std::move(directory)), folder_(std::move(folder)), bounds_(bounds) {}
+
+std::optional<EarlierVersion> EarlierVersions::sameAs(BytePieces bytes, std::uint64_t hash,
+                                                      std::uintmax_t size) const {
+    for (const EarlierVersion& version : list()) {
+        const std::optional<NameParts> parts = parseName(version.file.filename().string());
+        if (parts && parts->hash == hash && parts->size == size && sameBytes(bytes, read(version))) {
+            return version;
+        }
+    }
+    return std::nullopt;
+}
+
+void EarlierVersions::keep(BytePieces bytes, VersionReason reason, VersionClock::time_point now) {
+    const std::uintmax_t size = totalSize(bytes);
+    const std::uint64_t hash = fnv1a(bytes);
+    const fs::path file = directory_ / fileName(now, hash, size);
+    try {
+        std::error_code ec;
+        fs::create_directories(directory_, ec);
+        if (ec) {
+            throw JournalFileError("Unable to create the directory \"" + displayName(directory_) + "\": " +
+                                   ec.message());
+        }
+        if (const std::optional<EarlierVersion> same = sameAs(bytes, hash, size)) {
+            // Kept once; it counts from now, as if kept again.
+            fs::rename(same->file, file, ec);
+        } else {
+            const std::string head = header(reason, folder_);
+            std::vector<std::string_view> pieces{head};
+            pieces.insert(pieces.end(), bytes.begin(), bytes.end());
+            writeFileAtomically(file, pieces, displayName(file));
+        }
+    } catch (const std::exception& e) {
+        throw JournalFileError(std::string("Unable to keep an earlier version of the journal: ") + e.what());
+    }
+    prune(now);
+}
+
+std::vector<EarlierVersion> EarlierVersions::list() const {
+    std::vector<EarlierVersion> versions = readDirectory(directory_);
+    std::erase_if(versions, [this](const EarlierVersion& v) { return !sameFolder(v.folder, folder_); });
+    return versions;
+}
+
+std::vector<EarlierVersion> EarlierVersions::listAll() const { return readDirectory(directory_); }
+
+std::string EarlierVersions::read(const EarlierVersion& version) const {
+    const std::string whole = readWholeFile(version.file, displayName(version.file));
+    if (whole.size() < version.size) {
+        throw JournalFileError("The earlier version \"" + displayName(version.file) + "\" is damaged");
+    }
+    return whole.substr(whole.size() - static_cast<std::size_t>(version.size));
+}
+
+void EarlierVersions::prune(VersionClock::time_point now) const {
+    const std::vector<EarlierVersion> versions = listAll(); // newest first
+    std::map<std::string, std::size_t> seenPerFolder;
+    std::uintmax_t total = 0;
+    for (std::size_t i = 0; i < versions.size(); ++i) {
+        const EarlierVersion& version = versions[i];
+        const std::size_t rank = seenPerFolder[folderBytes(version.folder)]++;
+        const bool recent = now - version.keptAt <= bounds_.keepAllFor;
+        total += version.size;
+        const bool covered = (recent || rank < bounds_.newestPerFolder) && (i == 0 || total <= bounds_.totalBytes);
+        if (!covered) {
+            std::error_code ec;
+            fs::remove(version.file, ec);
+            total -= version.size;
+        }
+    }
+}
+
+void saveJournal(const JournalStore& journal, EarlierVersions& versions) {
+    const JournalSnapshot bytes = journal.snapshot();
+    const std::vector<std::string_view> pieces = bytes.views();
+    const fs::path file(kJournalFileName);
+    std::error_code ec;
+    if (fs::is_regular_file(file, ec)) {
+        const std::string old = readWholeFile(file, kJournalFileName);
+        if (!beginsWith(pieces, old)) {
+            versions.keep(old, VersionReason::Save);
+        }
+    }
+    writeFileAtomically(file, pieces, kJournalFileName);
+}
+
+} // namespace journal

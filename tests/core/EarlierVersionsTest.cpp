@@ -1,0 +1,163 @@
+// Earlier versions: what a save keeps of the research.txt it replaces, the same bytes kept
+// once, the bounds, and a version that cannot be kept failing the save.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "JournalFileFixture.h"
+#include "TestSupport.h"
+#include "journal/EarlierVersions.h"
+
+namespace fs = std::filesystem;
+using journal::EarlierVersion;
+using journal::EarlierVersions;
+using journal::InMemoryJournal;
+using journal::VersionReason;
+using journalfiletest::JournalFile;
+using std::chrono::hours;
+
+namespace {
+
+struct EarlierVersionsTest : JournalFile {
+    fs::path directory = scratch.path() / "data" / "versions";
+    EarlierVersions versions{directory, scratch.path()};
+
+    std::vector<std::string> keptBytes() const {
+        std::vector<std::string> bytes;
+        for (const EarlierVersion& version : versions.list()) {
+            bytes.push_back(versions.read(version));
+        }
+        return bytes;
+    }
+};
+
+struct SaveCase {
+    const char* name;
+    std::optional<std::string> onDisk; // none: no research.txt
+    std::string saved;
+    bool kept;
+};
+
+TEST_F(EarlierVersionsTest, ASaveKeepsTheFileOnlyWhenItTakesSomethingAway) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const SaveCase cases[] = {
+        {"the everyday save: lines added at the end", "day one\r\n", "day one\r\nday two\r\n", false},
+        {"the same bytes", "day one\r\n", "day one\r\n", false},
+        {"an empty file", "", "anything\r\n", false},
+        {"no file", std::nullopt, "anything\r\n", false},
+        {"a shorter journal", "day one\r\nday two\r\n", "day one\r\n", true},
+        {"a change in the middle", "day one\r\nday two\r\n", "day one\r\nday 2\r\nday three\r\n", true},
+        {"a journal saved empty", "day one\r\n", "", true},
+        {"a forgotten load: today's lines over yesterday's", "yesterday\r\n", "today\r\n", true},
+        {"the byte-order mark taken away", bom + "day one\r\n", "day one\r\nday two\r\n", true},
+        {"a byte-order mark put in front", "day one\r\n", bom + "day one\r\n", true},
+    };
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(directory);
+        fs::remove("research.txt");
+        if (c.onDisk) {
+            testsupport::writeFile("research.txt", *c.onDisk);
+        }
+        journal::saveJournal(InMemoryJournal(c.saved), versions);
+        EXPECT_EQ(testsupport::readFile("research.txt"), c.saved);
+        EXPECT_EQ(keptBytes(), c.kept ? std::vector<std::string>{*c.onDisk} : std::vector<std::string>{});
+        if (c.kept) {
+            const EarlierVersion version = versions.list().front();
+            EXPECT_EQ(version.reason, VersionReason::Save);
+            EXPECT_EQ(version.folder, scratch.path());
+        }
+    }
+}
+
+TEST_F(EarlierVersionsTest, TheSameBytesAreKeptOnceAndCountFromTheLastTime) {
+    // Versions are timed to the millisecond.
+    const auto t0 = std::chrono::floor<std::chrono::milliseconds>(journal::VersionClock::now());
+    versions.keep("first\r\n", VersionReason::Load, t0);
+    versions.keep("second\r\n", VersionReason::Save, t0 + hours(1));
+    versions.keep("first\r\n", VersionReason::Save, t0 + hours(2));
+    const std::vector<EarlierVersion> listed = versions.list();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(versions.read(listed[0]), "first\r\n");
+    EXPECT_EQ(listed[0].keptAt, t0 + hours(2));
+    EXPECT_EQ(listed[0].reason, VersionReason::Load); // as first kept
+    EXPECT_EQ(versions.read(listed[1]), "second\r\n");
+
+    // Another folder's journal with the same bytes is its own version, and not listed here.
+    EarlierVersions other(directory, scratch.path() / "other");
+    other.keep("first\r\n", VersionReason::Save, t0 + hours(3));
+    EXPECT_EQ(versions.list().size(), 2u);
+    EXPECT_EQ(other.list().size(), 1u);
+    EXPECT_EQ(versions.listAll().size(), 3u);
+}
+
+TEST_F(EarlierVersionsTest, BoundsKeepRecentOnesAndTheNewestPerFolderWithinTheTotalSize) {
+    const journal::VersionBounds bounds{hours(24 * 30), 3, 1000};
+    EarlierVersions here(directory, scratch.path(), bounds);
+    EarlierVersions there(directory, scratch.path() / "there", bounds);
+    const auto now = journal::VersionClock::now();
+    const auto t0 = now - hours(24 * 100);
+    // Five old ones here, one old one there: past 30 days only the newest three of a folder
+    // stay, and the only one of another folder.
+    for (int i = 0; i < 5; ++i) {
+        here.keep("old " + std::to_string(i), VersionReason::Save, t0 + hours(i));
+    }
+    there.keep("old there", VersionReason::Save, t0);
+    here.prune(now);
+    EXPECT_EQ(here.list().size(), 3u);
+    EXPECT_EQ(here.read(here.list().back()), "old 2");
+    EXPECT_EQ(there.list().size(), 1u);
+
+    // Recent ones all stay, however many.
+    for (int i = 0; i < 6; ++i) {
+        here.keep("new " + std::to_string(i), VersionReason::Save, now - hours(6 - i));
+    }
+    EXPECT_EQ(here.list().size(), 6u);
+    EXPECT_EQ(there.list().size(), 1u);
+
+    // Past the total size the oldest go first, recent or not; never the newest of all.
+    here.keep(std::string(980, 'x'), VersionReason::Save, now);
+    std::vector<EarlierVersion> left = here.listAll();
+    std::uintmax_t total = 0;
+    for (const EarlierVersion& v : left) {
+        total += v.size;
+    }
+    EXPECT_LE(total, 1000u);
+    EXPECT_EQ(here.read(left.front()), std::string(980, 'x'));
+    EXPECT_EQ(here.read(left.back()), "new 2"); // the older ones went, oldest first
+    here.keep(std::string(2000, 'y'), VersionReason::Save, now + hours(1));
+    ASSERT_EQ(here.listAll().size(), 1u);
+    EXPECT_EQ(here.list().front().size, 2000u);
+}
+
+TEST_F(EarlierVersionsTest, AVersionThatCannotBeKeptFailsTheSaveAndLeavesTheFile) {
+    testsupport::writeFile("research.txt", "yesterday\r\n");
+    fs::create_directories(directory.parent_path());
+    testsupport::writeFile(directory, "a file where the directory should be");
+    const std::string error =
+        journalfiletest::errorOf([&] { journal::saveJournal(InMemoryJournal("today\r\n"), versions); });
+    EXPECT_TRUE(error.starts_with("Unable to keep an earlier version of the journal: ")) << error;
+    EXPECT_EQ(testsupport::readFile("research.txt"), "yesterday\r\n");
+
+    // The everyday save needs no version and goes ahead.
+    journal::saveJournal(InMemoryJournal("yesterday\r\ntoday\r\n"), versions);
+    EXPECT_EQ(testsupport::readFile("research.txt"), "yesterday\r\ntoday\r\n");
+}
+
+TEST_F(EarlierVersionsTest, DamagedOrForeignFilesAreNotVersions) {
+    versions.keep("kept\r\n", VersionReason::Save);
+    const fs::path kept = versions.list().front().file;
+    fs::create_directories(directory);
+    // Cut short, as by a full disk that the write did not report; another name; no header.
+    const std::string whole = testsupport::readFile(kept);
+    testsupport::writeFile(directory / ("0000000000000001-0000000000000000-6.version"), whole.substr(0, whole.size() - 1));
+    testsupport::writeFile(directory / "notes.txt", "kept\r\n");
+    testsupport::writeFile(directory / ("0000000000000002-0000000000000000-6.version"), "kept\r\n");
+    EXPECT_EQ(keptBytes(), std::vector<std::string>{"kept\r\n"});
+}
+
+} // namespace
