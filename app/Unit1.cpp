@@ -16,6 +16,8 @@
 #include "memo/JournalMemo.h"
 #include "recovery/RecoveryCopy.h"
 #include "recovery/RecoveryQuestion.h"
+#include "versions/EarlierVersionsWindow.h"
+#include "journal/EarlierVersions.h"
 #include "journal/JournalFile.h"
 #include "ui_Unit1.h"
 
@@ -50,6 +52,7 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings, 
     MainMenu1 = ui_->MainMenu1;
     MenuItem1 = ui_->MenuItem1;
     MenuItem2 = ui_->MenuItem2;
+    MenuItem3 = ui_->MenuItem3;
 
     fitNameRow();
     keepJournalLinesLeftToRight();
@@ -74,8 +77,13 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings, 
     MenuItem1->setShortcut(QKeySequence::Save);
     bind(MenuItem1, &QAction::triggered, &TForm1::MenuItem1Click);
     bind(MenuItem2, &QAction::triggered, &TForm1::MenuItem2Click);
+    bind(MenuItem3, &QAction::triggered, &TForm1::MenuItem3Click);
 
     recovery_ = std::make_unique<RecoveryCopy>(*Memo1, recoveryDirectory);
+    // Earlier versions live beside the recovery copies.
+    versions_ = std::make_unique<journal::EarlierVersions>(
+        std::filesystem::path(QFileInfo(recoveryDirectory).dir().filePath(QStringLiteral("versions")).toStdU16String()),
+        std::filesystem::current_path());
     // A logout or shutdown may end the program without a word: have the copy up to date.
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this] { runReportingErrors([this] { recovery_->update(); }); });
@@ -126,16 +134,49 @@ void TForm1::FormShow() {
 }
 
 void TForm1::MenuItem1Click() {
-    journal::saveJournal(*Memo1);
+    journal::saveJournal(*Memo1, *versions_);
+    Memo1->markClean();
     Memo1->document()->setModified(false);
-    recovery_->dropSetAside();
 }
 
 void TForm1::MenuItem2Click() {
     // A long journal takes seconds to show.
     const WaitCursor waiting;
-    journal::loadJournal(*Memo1, kLoadLimit);
+    std::string bytes = journal::readWholeFile(journal::kJournalFileName, journal::kJournalFileName, kLoadLimit);
+    // Loading what the memo already shows leaves caret, undo history and text alone.
+    if (bytes != Memo1->text()) {
+        replaceJournal(std::move(bytes), journal::VersionReason::Load);
+    }
+    Memo1->markClean();
     Memo1->document()->setModified(false);
+    recovery_->update();
+}
+
+void TForm1::MenuItem3Click() {
+    TEarlierVersionsWindow window(*versions_, this);
+    connect(&window, &TEarlierVersionsWindow::loadRequested, this, [this](const std::string& bytes) {
+        runReportingErrors([this, &bytes] {
+            if (bytes == Memo1->text()) {
+                return;
+            }
+            replaceJournal(bytes, journal::VersionReason::EarlierVersion);
+            // research.txt is not touched until the user saves.
+            Memo1->document()->setModified(Memo1->differsFromClean());
+            recovery_->update();
+        });
+    });
+    window.exec();
+}
+
+void TForm1::replaceJournal(std::string bytes, journal::VersionReason reason) {
+    // Unsaved changes never go with the journal they are in: they are kept first, and when
+    // that fails nothing is replaced.
+    Memo1->settleModified();
+    if (Memo1->document()->isModified()) {
+        const journal::JournalSnapshot unsaved = Memo1->snapshot();
+        versions_->keep(unsaved.views(), reason);
+    }
+    Memo1->replaceText(std::move(bytes));
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -151,9 +192,17 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
-                    QStringLiteral("Журнал изменён и не сохранён. Сохранить изменения в «research.txt»?"),
-                    QMessageBox::NoButton, this);
+    Memo1->settleModified();
+    if (!Memo1->document()->isModified()) {
+        event->accept();
+        return;
+    }
+    QString question = QStringLiteral("Журнал изменён и не сохранён. Сохранить изменения в «research.txt»?");
+    if (journal::saveWouldReplace(*Memo1)) {
+        question += QStringLiteral("\n\nВ «research.txt» есть то, чего нет в журнале; прежний файл будет сохранён "
+                                   "среди прежних версий.");
+    }
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), question, QMessageBox::NoButton, this);
     QPushButton* save = box.addButton(QStringLiteral("Сохранить"), QMessageBox::AcceptRole);
     QPushButton* discard = box.addButton(QStringLiteral("Не сохранять"), QMessageBox::DestructiveRole);
     QPushButton* stay = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
@@ -170,14 +219,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
         });
     } else if (box.clickedButton() == discard) {
         Memo1->document()->setModified(false); // nothing left to recover either
-        recovery_->dropSetAside();
         event->accept();
     }
 }
 
 void TForm1::offerRecovery() {
     offerOrphans(this, *recovery_, [this](const std::string& bytes) {
-        Memo1->replaceText(bytes);
-        Memo1->document()->setModified(true);
+        replaceJournal(bytes, journal::VersionReason::Restore);
+        Memo1->document()->setModified(Memo1->differsFromClean());
     });
 }

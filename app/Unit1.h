@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "journal/DateTimeText.h"
+#include "journal/EarlierVersions.h"
 #include "journal/Recorder.h"
 
 class QAction;
@@ -38,6 +39,7 @@ public:
     QMenuBar* MainMenu1;
     QAction* MenuItem1;
     QAction* MenuItem2;
+    QAction* MenuItem3;
 
     std::unique_ptr<TFileVersionInfo> VersionInfo;
 
@@ -45,11 +47,18 @@ public:
     void FormShow();
     void MenuItem1Click();
     void MenuItem2Click();
+    // Lists this folder's earlier versions; the one chosen is loaded as a load would.
+    void MenuItem3Click();
 
     // Offers back, one by one, the unsaved journals of programs that ended without saving
     // them, until the user restores one or puts the question off to the next start.
     void offerRecovery();
     RecoveryCopy& recoveryCopy() { return *recovery_; }
+    journal::EarlierVersions& earlierVersions() { return *versions_; }
+
+    // Puts `bytes` in the memo in place of the journal, as one step of its history; unsaved
+    // changes are kept among the earlier versions first, with `reason`.
+    void replaceJournal(std::string bytes, journal::VersionReason reason);
 
     // Files larger than this are refused on load: the memo needs many times a file's size.
     static constexpr std::uintmax_t kLoadLimit = std::uintmax_t{256} << 20;
@@ -66,6 +75,7 @@ private:
     const journal::Clock& clock_;
     const journal::RegionalSettings settings_;
     std::unique_ptr<RecoveryCopy> recovery_;
+    std::unique_ptr<journal::EarlierVersions> versions_;
 };
 
 // The one main window, as long as it exists.

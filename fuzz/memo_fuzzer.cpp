@@ -163,55 +163,59 @@ struct Model : journal::JournalStore {
     void replaceText(std::string) override { std::abort(); }
 };
 
-// The memo's history as the memo keeps it: the document's own undo steps, and beside them one
-// replacement that can be undone at the bottom, or redone once undone.
+// The memo's history as the memo keeps it: a chain of journals, each put in by a replacement
+// and holding the edit steps made to it; undo and redo walk the whole chain both ways. A
+// replacement into the untouched empty journal is where the chain begins.
 struct History {
-    Model current;
-    std::vector<Model> past, future;
-    std::optional<Model> beforeReplacement, undoneReplacement;
+    struct Journal {
+        Model current;
+        std::vector<Model> past, future;
+    };
+    std::vector<Journal> chain{Journal{}};
+    std::size_t at = 0;
+
+    const Model& current() const { return chain[at].current; }
 
     void edited(Model next) {
-        past.push_back(std::move(current));
-        future.clear();
-        undoneReplacement.reset();
-        current = std::move(next);
+        chain.resize(at + 1);
+        Journal& j = chain[at];
+        j.past.push_back(std::move(j.current));
+        j.future.clear();
+        j.current = std::move(next);
     }
     void replaced(Model next) {
-        beforeReplacement = std::move(current);
-        undoneReplacement.reset();
-        past.clear();
-        future.clear();
-        current = std::move(next);
+        const Journal& j = chain[at];
+        if (chain.size() == 1 && j.past.empty() && j.future.empty() && j.current.units.empty() &&
+            j.current.bytes().empty()) {
+            chain[0] = Journal{std::move(next), {}, {}};
+            return;
+        }
+        chain.resize(at + 1);
+        chain.push_back(Journal{std::move(next), {}, {}});
+        ++at;
     }
     bool undo() {
-        if (!past.empty()) {
-            future.push_back(std::move(current));
-            current = std::move(past.back());
-            past.pop_back();
-        } else if (beforeReplacement) {
-            swap(beforeReplacement, undoneReplacement);
+        Journal& j = chain[at];
+        if (!j.past.empty()) {
+            j.future.push_back(std::move(j.current));
+            j.current = std::move(j.past.back());
+            j.past.pop_back();
+        } else if (at > 0) {
+            --at;
         } else {
             return false;
         }
         return true;
     }
     void redo() {
-        if (!future.empty()) {
-            past.push_back(std::move(current));
-            current = std::move(future.back());
-            future.pop_back();
-        } else if (undoneReplacement) {
-            swap(undoneReplacement, beforeReplacement);
+        Journal& j = chain[at];
+        if (!j.future.empty()) {
+            j.past.push_back(std::move(j.current));
+            j.current = std::move(j.future.back());
+            j.future.pop_back();
+        } else if (at + 1 < chain.size()) {
+            ++at;
         }
-    }
-
-private:
-    void swap(std::optional<Model>& from, std::optional<Model>& to) {
-        to = std::move(current);
-        current = std::move(*from);
-        from.reset();
-        past.clear();
-        future.clear();
     }
 };
 
@@ -267,7 +271,7 @@ public:
             edit(from, to, [&] { memo_.typeText(text); }, text);
             break;
         case 4: // select all, type
-            edit(0, static_cast<int>(history_.current.units.size()), [&] { memo_.typeText(text); }, text);
+            edit(0, static_cast<int>(history_.current().units.size()), [&] { memo_.typeText(text); }, text);
             break;
         case 5: // cut, then paste elsewhere, as one step
             cutAndPaste(from, to, step.position % 7);
@@ -309,7 +313,7 @@ private:
         block.beginEditBlock();
         action();
         block.endEditBlock();
-        Model next = history_.current;
+        Model next = history_.current();
         const auto first = next.units.begin() + std::min(from, to);
         next.units.erase(first, next.units.begin() + std::max(from, to));
         const std::vector<Unit> added = Model::typed(inserted);
@@ -335,7 +339,7 @@ private:
         if (from == to && pasted.isEmpty()) {
             return;
         }
-        Model next = history_.current;
+        Model next = history_.current();
         next.units.erase(next.units.begin() + std::min(from, to), next.units.begin() + std::max(from, to));
         const std::vector<Unit> added = Model::typed(pasted);
         next.units.insert(next.units.begin() + static_cast<std::ptrdiff_t>(std::min(at, next.units.size())), added.begin(),
@@ -349,7 +353,7 @@ private:
 };
 
 void expectSame(const TMemo& memo, const History& history, const std::string& when) {
-    const std::string expected = history.current.bytes();
+    const std::string expected = history.current().bytes();
     const std::string serialized = memo.serialize();
     if (serialized != expected) {
         fail(when + ": the memo's bytes differ from the model's", expected, serialized);
@@ -359,9 +363,9 @@ void expectSame(const TMemo& memo, const History& history, const std::string& wh
     }
     // Every line the user sees is a line of the journal.
     const auto blocks = static_cast<std::size_t>(memo.document()->blockCount());
-    if (blocks != history.current.lines()) {
+    if (blocks != history.current().lines()) {
         std::fprintf(stderr, "memo_fuzzer: %s: %zu blocks for %zu lines\n", when.c_str(), blocks,
-                     history.current.lines());
+                     history.current().lines());
         dump("bytes", expected);
         std::abort();
     }
@@ -407,7 +411,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expectSame(memo, history, "after load");
 
     // The program's own append, as a step of its own.
-    Model appended = history.current;
+    Model appended = history.current();
     journal::appendLine(appended, line);
     journal::appendLine(memo, line);
     history.edited(std::move(appended));
@@ -421,14 +425,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          steps[i].argument);
             dump("  before", memo.serialize());
             std::fprintf(stderr, "  document positions %d, model units %zu, text '%s'\n", memo.document()->characterCount() - 1,
-                         history.current.units.size(), qPrintable(memo.document()->toPlainText()));
+                         history.current().units.size(), qPrintable(memo.document()->toPlainText()));
         }
         script.run(steps[i]);
         expectSame(memo, history, "after step " + std::to_string(i) + " (kind " + std::to_string(steps[i].kind % 9) + ")");
     }
 
     // The program appends to whatever the user has left in the memo.
-    Model edited = history.current;
+    Model edited = history.current();
     journal::appendLine(edited, line);
     journal::appendLine(memo, line);
     history.edited(std::move(edited));

@@ -285,18 +285,41 @@ void EarlierVersions::prune(VersionClock::time_point now) const {
     }
 }
 
+namespace {
+
+// What research.txt holds when a save would take it away or change it; nothing when the
+// journal's bytes begin with it, or there is no file.
+std::optional<std::string> replacedBySave(BytePieces journal) {
+    const fs::path file(kJournalFileName);
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+        return std::nullopt;
+    }
+    std::string old = readWholeFile(file, kJournalFileName);
+    if (beginsWith(journal, old)) {
+        return std::nullopt;
+    }
+    return old;
+}
+
+} // namespace
+
 void saveJournal(const JournalStore& journal, EarlierVersions& versions) {
     const JournalSnapshot bytes = journal.snapshot();
     const std::vector<std::string_view> pieces = bytes.views();
-    const fs::path file(kJournalFileName);
-    std::error_code ec;
-    if (fs::is_regular_file(file, ec)) {
-        const std::string old = readWholeFile(file, kJournalFileName);
-        if (!beginsWith(pieces, old)) {
-            versions.keep(old, VersionReason::Save);
-        }
+    if (const std::optional<std::string> old = replacedBySave(pieces)) {
+        versions.keep(*old, VersionReason::Save);
     }
-    writeFileAtomically(file, pieces, kJournalFileName);
+    writeFileAtomically(fs::path(kJournalFileName), pieces, kJournalFileName);
+}
+
+bool saveWouldReplace(const JournalStore& journal) {
+    const JournalSnapshot bytes = journal.snapshot();
+    try {
+        return replacedBySave(bytes.views()).has_value();
+    } catch (const JournalFileError&) {
+        return false; // the save itself will say what is wrong
+    }
 }
 
 } // namespace journal

@@ -80,4 +80,8 @@ private:
 // cannot be read or kept, research.txt is left as it was and the save fails.
 void saveJournal(const JournalStore& journal, EarlierVersions& versions);
 
+// True when saving the journal would take away or change something research.txt holds, so
+// that the save would keep the file among the earlier versions.
+bool saveWouldReplace(const JournalStore& journal);
+
 } // namespace journal

@@ -28,16 +28,17 @@ std::vector<std::string_view> JournalSnapshot::views() const {
     return views;
 }
 
-void appendLine(JournalStore& journal, std::string_view line) {
+void appendLines(JournalStore& journal, std::initializer_list<std::string_view> lines) {
     std::string bytes;
-    bytes.reserve(line.size() + 2 * kLineBreak.size());
     if (!journal.isEmpty() && !journal.endsWithLineBreak()) {
         bytes.append(kLineBreak);
     }
-    for (char c : line) {
-        bytes.push_back(c == '\r' || c == '\n' ? ' ' : c);
+    for (std::string_view line : lines) {
+        for (char c : line) {
+            bytes.push_back(c == '\r' || c == '\n' ? ' ' : c);
+        }
+        bytes.append(kLineBreak);
     }
-    bytes.append(kLineBreak);
     journal.appendAtEnd(bytes);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,9 +43,11 @@ public:
     virtual void replaceText(std::string bytes) = 0;
 };
 
-// Appends one line so that it stands on a line of its own and ends with CR LF.
-// Line breaks inside `line` are flattened to spaces: a line never splits in two.
-void appendLine(JournalStore& journal, std::string_view line);
+// Appends lines so that they stand on lines of their own, each ending with CR LF, in one
+// append: one step for the journal's history. Line breaks inside a line are flattened to
+// spaces: a line never splits in two.
+void appendLines(JournalStore& journal, std::initializer_list<std::string_view> lines);
+inline void appendLine(JournalStore& journal, std::string_view line) { appendLines(journal, {line}); }
 
 // A line break is CR LF, a lone LF or a lone CR.
 enum class LineBreak { None, CrLf, Lf, Cr };

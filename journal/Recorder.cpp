@@ -33,9 +33,16 @@ std::string toggleMeasurement(std::string_view caption, std::string_view procedu
     // midnight, a clock change or several days is right.
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         reading.instant - start.StartInstant);
-    appendLine(journal, std::string(kEndWords) + stamp(reading, settings));
-    appendLine(journal, std::string(kTotalWords) + durationText(elapsed.count(), settings));
+    // The end and the total in one append: one step to undo, never an end without its total.
+    appendLines(journal, {std::string(kEndWords) + stamp(reading, settings),
+                          std::string(kTotalWords) + durationText(elapsed.count(), settings)});
     return std::string(kStartCaption);
+}
+
+std::size_t countFinishedMeasurements(std::string_view bytes) {
+    std::size_t count = 0;
+    forEachLine(bytes, [&count](const Line& line) { count += line.text.starts_with(kTotalWords); });
+    return count;
 }
 
 } // namespace journal

@@ -39,4 +39,7 @@ std::string toggleMeasurement(std::string_view caption, std::string_view procedu
                               const Clock& clock, const RegionalSettings& settings,
                               JournalStore& journal, MeasurementStart& start);
 
+// How many measurements a journal holds that have their total line, as the recorder writes it.
+std::size_t countFinishedMeasurements(std::string_view bytes);
+
 } // namespace journal

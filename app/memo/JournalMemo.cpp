@@ -323,25 +323,64 @@ private:
 } // namespace
 
 TMemo::TMemo(QWidget* parent, int runPositions) : QPlainTextEdit(parent), chunks_(runPositions) {
-    // A layout that never lays out the whole journal at once; see EditedLineLayout.
-    auto* doc = new QTextDocument(this);
-    doc->setDocumentLayout(new EditedLineLayout(doc));
-    doc->documentLayout()->setPaintDevice(viewport());
-    doc->setDefaultFont(font());
-    setDocument(doc);
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QTextDocument* doc = newDocument();
+    setDocument(doc);
+    eras_.push_back(Era{doc, JournalChunks(runPositions), false, 0, std::nullopt});
     chunks_.forget(document()->characterCount());
-    connect(document(), &QTextDocument::contentsChange, this, &TMemo::documentChanged);
-    // A new edit ends the chance to redo a replacement that was undone.
-    connect(document(), &QTextDocument::undoCommandAdded, this, [this] { undoneReplacement_.reset(); });
-    connect(document(), &QTextDocument::modificationChanged, this, [this](bool modified) {
-        if (!modified && !changingItself_) {
-            ++cleanGeneration_;
+    markClean();
+}
+
+QTextDocument* TMemo::newDocument() {
+    // A layout that never lays out the whole journal at once; see EditedLineLayout.
+    auto* doc = new QTextDocument(this);
+    doc->setDocumentLayout(new EditedLineLayout(doc));
+    doc->documentLayout()->setPaintDevice(viewport());
+    doc->setDefaultFont(font());
+    if (QTextDocument* shown = document()) {
+        // Options set on the memo's document by its owner hold for every journal it shows.
+        doc->setDefaultTextOption(shown->defaultTextOption());
+    }
+    watch(doc);
+    return doc;
+}
+
+void TMemo::watch(QTextDocument* doc) {
+    // Every journal of the history has a document; only the one shown speaks.
+    connect(doc, &QTextDocument::contentsChange, this, [this, doc](int position, int removed, int added) {
+        if (doc == document()) {
+            // A new edit ends the chance to redo the journals that were undone; the document
+            // merges typing into its last undo step without a word, so every edit counts.
+            if (!changingItself_ && !undoing_) {
+                dropFuture();
+            }
+            documentChanged(position, removed, added);
         }
+    });
+    connect(doc, &QTextDocument::contentsChanged, this, [this, doc] {
+        if (doc == document() && !changingItself_) {
+            emit journalChanged();
+        }
+    });
+    connect(doc, &QTextDocument::undoCommandAdded, this, [this, doc] {
+        if (doc == document()) {
+            dropFuture();
+        }
+    });
+    connect(doc, &QTextDocument::modificationChanged, this, [this, doc](bool modified) {
+        // An undo or redo says where it ends up once it is done.
+        if (doc != document() || changingItself_ || undoing_) {
+            return;
+        }
+        if (!modified) {
+            // Said from outside: saved, loaded or discarded, the journal is what is on disk.
+            markClean();
+        }
+        emit modifiedChanged(modified);
     });
 }
 
@@ -352,31 +391,65 @@ void TMemo::documentChanged(int position, int removed, int added) {
     }
 }
 
-void TMemo::freshen() const {
-    const QTextDocument* doc = document();
-    if (chunks_.positions() != doc->characterCount()) {
+namespace {
+
+// Gathers the stale runs of `chunks` from `doc`.
+void freshenRuns(const QTextDocument& doc, JournalChunks& chunks) {
+    if (chunks.positions() != doc.characterCount()) {
         // Asked in the middle of an edit block, whose changes are told only at its end.
-        chunks_.forget(doc->characterCount());
+        chunks.forget(doc.characterCount());
     }
     std::optional<std::vector<FormatMeaning>> meanings;
-    while (const std::optional<JournalChunks::Stale> stale = chunks_.firstStale()) {
+    while (const std::optional<JournalChunks::Stale> stale = chunks.firstStale()) {
         if (!meanings) {
             bool annotated = false;
-            meanings = formatMeanings(*doc, annotated);
+            meanings = formatMeanings(doc, annotated);
         }
         std::optional<std::vector<JournalChunks::Chunk>> fresh =
-            gatherChunks(*doc, stale->position, stale->positions, chunks_.runPositions(), *meanings,
-                         chunks_.byteBefore(stale->index));
+            gatherChunks(doc, stale->position, stale->positions, chunks.runPositions(), *meanings,
+                         chunks.byteBefore(stale->index));
         if (!fresh) {
             // The document's reports of its changes led astray. Gathered whole, the journal is
             // right all the same.
-            Q_ASSERT_X(false, "TMemo::freshen", "a stale run of lines does not fall on whole lines");
-            chunks_.forget(doc->characterCount());
+            Q_ASSERT_X(false, "freshenRuns", "a stale run of lines does not fall on whole lines");
+            chunks.forget(doc.characterCount());
             continue;
         }
-        chunks_.replace(stale->index, std::move(*fresh));
+        chunks.replace(stale->index, std::move(*fresh));
     }
 }
+
+// Equal bytes, compared piece by piece; pieces both share are equal without a look.
+bool sameBytes(const journal::JournalSnapshot& a, const journal::JournalSnapshot& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    std::size_t i = 0, j = 0, at = 0, bt = 0;
+    while (i < a.pieces.size() && j < b.pieces.size()) {
+        const std::string& x = *a.pieces[i];
+        const std::string& y = *b.pieces[j];
+        if (at == 0 && bt == 0 && a.pieces[i] == b.pieces[j]) {
+            ++i, ++j;
+            continue;
+        }
+        const std::size_t n = std::min(x.size() - at, y.size() - bt);
+        if (std::string_view(x).substr(at, n) != std::string_view(y).substr(bt, n)) {
+            return false;
+        }
+        at += n, bt += n;
+        if (at == x.size()) {
+            ++i, at = 0;
+        }
+        if (bt == y.size()) {
+            ++j, bt = 0;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void TMemo::freshen() const { freshenRuns(*document(), chunks_); }
 
 bool TMemo::isEmpty() const { return document()->isEmpty(); }
 
@@ -386,6 +459,7 @@ bool TMemo::endsWithLineBreak() const {
 }
 
 void TMemo::appendAtEnd(std::string_view bytes) {
+    dropFuture();
     const int positionsBefore = document()->characterCount();
     const ChangingItself guard(changingItself_);
     QTextCursor cursor(document());
@@ -456,9 +530,8 @@ std::string TMemo::serialize() const {
     return out;
 }
 
-void TMemo::showBytes(const std::string& bytes, bool byteOrderMark) {
+void TMemo::showBytes(std::string_view body, bool byteOrderMark) {
     byteOrderMark_ = byteOrderMark;
-    const std::string_view body = std::string_view(bytes).substr(byteOrderMark_ ? kByteOrderMark.size() : 0);
     const ShownJournal shown = shownJournal(body, chunks_.runPositions());
 
     QTextDocument* doc = document();
@@ -492,46 +565,173 @@ void TMemo::showBytes(const std::string& bytes, bool byteOrderMark) {
     chunks_.reset(loadedChunks(body, shown.cuts, doc->characterCount()));
 }
 
+bool TMemo::untouched() const {
+    const QTextDocument* doc = document();
+    return eras_.size() == 1 && doc->isEmpty() && !doc->isUndoAvailable() && !doc->isRedoAvailable() &&
+           !doc->isModified();
+}
+
 void TMemo::replaceText(std::string bytes) {
     emit aboutToReplace();
-    Journal before{text(), byteOrderMark_, document()->isModified(), cleanGeneration_};
-    // Loaded, the new journal is what unmodified means; the caller says so after this.
-    ++cleanGeneration_;
     // A file that is nothing but the mark keeps it as text, so that it comes back.
-    showBytes(bytes, bytes.size() > kByteOrderMark.size() && std::string_view(bytes).starts_with(kByteOrderMark));
-    beforeReplacement_ = std::move(before);
-    undoneReplacement_.reset();
+    const bool mark = bytes.size() > kByteOrderMark.size() && std::string_view(bytes).starts_with(kByteOrderMark);
+    const std::string_view body = std::string_view(bytes).substr(mark ? kByteOrderMark.size() : 0);
+    if (untouched()) {
+        // Where the history starts: an undo never takes the journal back to nothing.
+        showBytes(body, mark);
+    } else {
+        dropFuture();
+        park();
+        QTextDocument* doc = newDocument();
+        eras_.push_back(Era{doc, JournalChunks(chunks_.runPositions()), false, 0, std::nullopt});
+        current_ = eras_.size() - 1;
+        {
+            const ChangingItself guard(changingItself_);
+            setDocument(doc);
+        }
+        chunks_ = JournalChunks(chunks_.runPositions());
+        showBytes(body, mark);
+        bound();
+    }
+    emit journalChanged();
 }
 
-void TMemo::swapReplaced(std::optional<Journal>& from, std::optional<Journal>& to) {
-    Journal current{text(), byteOrderMark_, document()->isModified(), cleanGeneration_};
-    const Journal target = std::move(*from);
-    from.reset();
-    showBytes(target.bytes, target.byteOrderMark);
-    // The journal is unmodified only when it was so on leaving, and no save or load has
-    // changed what that means since.
-    const ChangingItself guard(changingItself_);
-    document()->setModified(target.cleanGeneration != cleanGeneration_ || target.modified);
-    to = std::move(current);
+void TMemo::park() {
+    Era& era = eras_[current_];
+    era.chunks = chunks_;
+    era.byteOrderMark = byteOrderMark_;
+    era.caret = textCursor().position();
 }
 
-bool TMemo::canUndo() const { return document()->isUndoAvailable() || beforeReplacement_.has_value(); }
+void TMemo::dropFuture() {
+    while (eras_.size() > current_ + 1) {
+        delete eras_.back().document;
+        eras_.pop_back();
+    }
+}
 
-bool TMemo::canRedo() const { return document()->isRedoAvailable() || undoneReplacement_.has_value(); }
+void TMemo::switchTo(std::size_t index) {
+    park();
+    current_ = index;
+    Era& era = eras_[index];
+    if (!era.document) {
+        // Kept as bytes alone: shown anew, with no undo steps of its own.
+        era.document = newDocument();
+        {
+            const ChangingItself guard(changingItself_);
+            setDocument(era.document);
+        }
+        const std::string body = era.bytes->joined();
+        era.bytes.reset();
+        showBytes(body, era.byteOrderMark);
+    } else {
+        const ChangingItself guard(changingItself_);
+        setDocument(era.document);
+        chunks_ = era.chunks;
+        byteOrderMark_ = era.byteOrderMark;
+    }
+    QTextCursor caret(document());
+    caret.setPosition(std::clamp(era.caret, 0, document()->characterCount() - 1));
+    setTextCursor(caret);
+    ensureCursorVisible();
+    {
+        // Unsaved exactly when its bytes are not those last loaded or saved.
+        const ChangingItself guard(changingItself_);
+        document()->setModified(differsFromClean());
+    }
+    bound();
+    emit journalChanged();
+    emit modifiedChanged(document()->isModified());
+}
+
+// Keeps the history's memory bounded: the documents of journals far from the one shown go,
+// their bytes stay; and the oldest journals kept as bytes leave the history when those take
+// too much.
+void TMemo::bound() {
+    qsizetype live = 0;
+    std::vector<std::size_t> byDistance;
+    for (std::size_t i = 0; i < eras_.size(); ++i) {
+        if (i != current_ && eras_[i].document) {
+            byDistance.push_back(i);
+        }
+    }
+    std::sort(byDistance.begin(), byDistance.end(), [this](std::size_t a, std::size_t b) {
+        const auto distance = [this](std::size_t i) { return i > current_ ? i - current_ : current_ - i; };
+        return distance(a) < distance(b);
+    });
+    for (const std::size_t i : byDistance) {
+        Era& era = eras_[i];
+        live += era.document->characterCount();
+        if (live > kLiveCharacters) {
+            freshenRuns(*era.document, era.chunks);
+            era.bytes = era.chunks.snapshot();
+            era.chunks = JournalChunks(chunks_.runPositions());
+            delete std::exchange(era.document, nullptr);
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = eras_.size(); i-- > 0;) {
+        if (eras_[i].bytes) {
+            kept += eras_[i].bytes->size();
+        }
+    }
+    while (kept > kKeptBytes && current_ > 0 && eras_.front().bytes) {
+        kept -= eras_.front().bytes->size();
+        eras_.erase(eras_.begin());
+        --current_;
+    }
+}
+
+std::size_t TMemo::liveJournalCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(eras_.begin(), eras_.end(), [](const Era& era) { return era.document != nullptr; }));
+}
+
+void TMemo::markClean() { clean_ = snapshot(); }
+
+bool TMemo::differsFromClean() const { return !sameBytes(snapshot(), clean_); }
+
+void TMemo::settleModified() {
+    if (document()->isModified() && !differsFromClean()) {
+        document()->setModified(false);
+    }
+}
+
+bool TMemo::canUndo() const { return document()->isUndoAvailable() || current_ > 0; }
+
+bool TMemo::canRedo() const { return document()->isRedoAvailable() || current_ + 1 < eras_.size(); }
 
 void TMemo::undoEdit() {
     if (document()->isUndoAvailable()) {
-        undo();
-    } else if (beforeReplacement_) {
-        swapReplaced(beforeReplacement_, undoneReplacement_);
+        stepWithin(&QPlainTextEdit::undo);
+    } else if (current_ > 0) {
+        switchTo(current_ - 1);
     }
 }
 
 void TMemo::redoEdit() {
     if (document()->isRedoAvailable()) {
-        redo();
-    } else if (undoneReplacement_) {
-        swapReplaced(undoneReplacement_, beforeReplacement_);
+        stepWithin(&QPlainTextEdit::redo);
+    } else if (current_ + 1 < eras_.size()) {
+        switchTo(current_ + 1);
+    }
+}
+
+void TMemo::stepWithin(void (QPlainTextEdit::*step)()) {
+    const bool before = document()->isModified();
+    undoing_ = true;
+    (this->*step)();
+    undoing_ = false;
+    // The document's own idea of unmodified is a place in its undo stack, which a save in
+    // another journal of the history, or typing that was deleted again, leaves behind: only
+    // the bytes tell.
+    const bool unsaved = differsFromClean();
+    if (unsaved != document()->isModified()) {
+        const ChangingItself guard(changingItself_);
+        document()->setModified(unsaved);
+    }
+    if (unsaved != before) {
+        emit modifiedChanged(unsaved);
     }
 }
 

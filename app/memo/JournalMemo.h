@@ -31,10 +31,17 @@ public:
     std::string text() const override;
     // The same bytes as text(), in pieces shared with the memo, for another thread to write.
     journal::JournalSnapshot snapshot() const override;
-    // Replaces the whole text. The document's own undo history starts afresh, but one more
-    // undo at its bottom brings back the journal as it was before, and a redo after that
-    // the replacement again.
+    // Replaces the whole text, as one step of the journal's history: the journal before it
+    // stays one undo away, with its own undo steps behind it. Into a journal nobody has
+    // touched yet (empty, nothing to undo) the history starts with the replacement instead.
     void replaceText(std::string bytes) override;
+
+    // The bytes last loaded or saved: unsaved changes are what differs from them.
+    void markClean();
+    bool differsFromClean() const;
+    // When the bytes are those last loaded or saved, the journal counts as unmodified again,
+    // however it got there (a character typed and deleted is no change).
+    void settleModified();
 
     // The bytes as the document gives them, gathered from every line anew.
     std::string serialize() const;
@@ -48,9 +55,23 @@ public:
     void undoEdit();
     void redoEdit();
 
+    // Characters the documents of the history's other journals may hold together before the
+    // farthest of them are kept as bytes alone, without their own undo steps.
+    static constexpr qsizetype kLiveCharacters = qsizetype{4} << 20;
+    // Bytes the journals kept that way may take together before the oldest leave the history.
+    static constexpr std::size_t kKeptBytes = std::size_t{256} << 20;
+    // How many journals the history holds: the one shown and those an undo or redo reaches
+    // across replacements; and how many of them keep a document of their own.
+    std::size_t journalCount() const { return eras_.size(); }
+    std::size_t liveJournalCount() const;
+
 signals:
     // Just before replaceText changes anything.
     void aboutToReplace();
+    // After every change of the journal: edits, appends, undo and redo, replacements.
+    void journalChanged();
+    // Whether the journal has unsaved changes, whenever that changes.
+    void modifiedChanged(bool modified);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -58,17 +79,32 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    struct Journal {
-        std::string bytes;
-        bool byteOrderMark; // the first three bytes are the file's mark, not a character
-        bool modified;
-        int cleanGeneration; // whose meaning of unmodified `modified` refers to
+    // One journal of the history: the one a replacement put in, with its document, whose own
+    // undo stack holds the edits made to it. While shown, its bytes and mark live in the
+    // memo's own members; a journal far from the one shown keeps only its bytes.
+    struct Era {
+        QTextDocument* document = nullptr; // none while kept as bytes alone
+        JournalChunks chunks;
+        bool byteOrderMark = false;
+        int caret = 0;
+        std::optional<journal::JournalSnapshot> bytes; // without the mark; set while it has no document
     };
 
+    QTextDocument* newDocument();
+    void watch(QTextDocument* doc);
     void documentChanged(int position, int removed, int added);
     void freshen() const;
-    void showBytes(const std::string& bytes, bool byteOrderMark);
-    void swapReplaced(std::optional<Journal>& from, std::optional<Journal>& to);
+    // `body` is without the mark.
+    void showBytes(std::string_view body, bool byteOrderMark);
+    bool untouched() const;
+    void dropFuture();
+    // Shows the journal at `index` of the history in the state it was left in.
+    void switchTo(std::size_t index);
+    void bound();
+    // The shown journal's state goes into its era, for another one to be shown.
+    void park();
+    // An undo or redo within the shown journal's own steps.
+    void stepWithin(void (QPlainTextEdit::*step)());
 
     // The journal's bytes, kept in runs of lines: made from the file on a load, extended by
     // the journal's own appends, and gathered anew from the document only where an edit
@@ -76,12 +112,10 @@ private:
     // the text back from the document.
     mutable JournalChunks chunks_;
     bool changingItself_ = false;
+    bool undoing_ = false;
     bool byteOrderMark_ = false;
 
-    // The journal a replacement took away, for an undo at the bottom of the document's own
-    // history; and the one that undo took away, for a redo.
-    std::optional<Journal> beforeReplacement_;
-    std::optional<Journal> undoneReplacement_;
-    // Counts the changes of what unmodified means: saves and loads.
-    int cleanGeneration_ = 0;
+    std::vector<Era> eras_;
+    std::size_t current_ = 0;
+    journal::JournalSnapshot clean_;
 };

@@ -78,23 +78,15 @@ RecoveryCopy::RecoveryCopy(TMemo& memo, QString directory, std::filesystem::path
     pending_.setInterval(kWriteDelayMs);
     connect(&pending_, &QTimer::timeout, this, [this] { runReportingErrors([this] { updateSoon(); }); });
     connect(&writer_, &BackgroundWriter::finished, this, &RecoveryCopy::written, Qt::QueuedConnection);
-    QTextDocument* document = memo_.document();
-    connect(document, &QTextDocument::contentsChanged, this, [this] {
+    connect(&memo_, &TMemo::journalChanged, this, [this] {
         if (!pending_.isActive()) {
             pending_.start();
         }
     });
-    connect(document, &QTextDocument::modificationChanged, this, [this](bool modified) {
+    connect(&memo_, &TMemo::modifiedChanged, this, [this](bool modified) {
         if (!modified) {
             pending_.stop();
             remove();
-        }
-    });
-    // A load over unsaved changes takes them out of the memo: until the loaded journal is
-    // saved, they stay on disk beside it.
-    connect(&memo_, &TMemo::aboutToReplace, this, [this] {
-        if (memo_.document()->isModified()) {
-            runReportingErrors([this] { setAside(); });
         }
     });
 }
@@ -120,6 +112,7 @@ RecoveryCopy::~RecoveryCopy() {
 void RecoveryCopy::update() {
     pending_.stop();
     writer_.cancelAndWait();
+    memo_.settleModified();
     if (memo_.document()->isModified()) {
         write();
     } else {
@@ -129,6 +122,8 @@ void RecoveryCopy::update() {
 
 void RecoveryCopy::updateSoon() {
     pending_.stop();
+    // Typing deleted again, or undone to the bytes on disk, leaves nothing unsaved.
+    memo_.settleModified();
     if (!memo_.document()->isModified()) {
         remove();
         return;
@@ -145,17 +140,6 @@ void RecoveryCopy::updateSoon() {
 }
 
 void RecoveryCopy::write() { writeCopy(path_); }
-
-void RecoveryCopy::setAside() {
-    writeCopy(fileOf(directory_, id_ + u'.' + QString::number(++setAside_), kJournalSuffix));
-}
-
-void RecoveryCopy::dropSetAside() {
-    for (const QString& name : QDir(directory_).entryList({id_ + QStringLiteral(".*") + QLatin1String(kJournalSuffix)},
-                                                          QDir::Files | QDir::Hidden)) {
-        QFile::remove(directory_ + u'/' + name);
-    }
-}
 
 void RecoveryCopy::writeCopy(const QString& path) {
     // One writer at a time: the folder file is shared, and written by whichever comes first.

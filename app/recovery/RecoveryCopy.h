@@ -45,9 +45,6 @@ public:
     void updateSoon();
     // Returns once the copies taken so far are on disk, or have failed.
     void waitForWrites() { writer_.waitUntilIdle(); }
-    // Removes the journals that loads set aside: the journal they were loaded over has been
-    // saved since, or its unsaved changes discarded.
-    void dropSetAside();
     QString path() const { return path_; }
     QString directory() const { return directory_; }
     const std::filesystem::path& folder() const { return folder_; }
@@ -78,7 +75,6 @@ public:
 
 private:
     void write();
-    void setAside();
     void writeCopy(const QString& path);
     // Writes the journal's bytes to `path`, and the folder beside the copies before the first.
     void writeFiles(const QString& path, const journal::JournalSnapshot& journal);
@@ -95,7 +91,6 @@ private:
     QString path_;
     QString folderPath_;
     std::atomic<bool> folderWritten_ = false; // by either thread; at worst both write the same folder
-    int setAside_ = 0;
     std::unique_ptr<QLockFile> lock_;
     QTimer pending_;
     bool failing_ = false;

@@ -60,7 +60,7 @@ void ShownWindow::clickMenu(QAction* action) {
 }
 
 QString ShownWindow::recoveryDirectory() const {
-    return QString::fromStdString((scratch.path() / "recovery").string());
+    return QString::fromStdString((scratch.path() / "data" / "recovery").string());
 }
 
 static TApplication& application() { return *static_cast<TApplication*>(QCoreApplication::instance()); }

@@ -198,6 +198,7 @@ private slots:
         memo.show();
         QVERIFY(QTest::qWaitForWindowExposed(&memo));
         memo.replaceText(before.toStdString());
+        memo.markClean();
         memo.document()->setModified(false);
         for (const QString& key : keys.split(u' ')) {
             if (key.startsWith(u':')) {
@@ -279,26 +280,93 @@ private slots:
         memo.document()->setModified(false);
     }
 
-    // A replacement, as a load makes it, is one undo step away from the journal before it.
-    void replacementCanBeUndoneAndRedone() {
+    // Replacements, as loads make them, are steps of one history with the edits around them:
+    // undo walks back through every state to where the history began, redo forward again,
+    // each state byte for byte with its mark; a new edit ends what could be redone.
+    void oneHistoryThroughReplacements() {
         TMemo memo;
         memo.show();
-        memo.replaceText("unsaved \xff\n");
+        const auto load = [&memo](const std::string& bytes) {
+            memo.replaceText(bytes);
+            memo.markClean();
+            memo.document()->setModified(false);
+        };
+        struct State {
+            std::string bytes;
+            bool modified;
+        };
+        std::vector<State> states;
+        const auto record = [&] { states.push_back({memo.text(), memo.document()->isModified()}); };
+
+        load("\xef\xbb\xbfloaded one\r\n"); // into the untouched memo: where the history begins
+        record();
+        QVERIFY(!memo.canUndo());
+        QTest::keySequence(&memo, QKeySequence("Ctrl+End"));
         QTest::keyClicks(&memo, "x");
-        memo.replaceText("loaded\r\n");
-        memo.document()->setModified(false);
-        QVERIFY(memo.canUndo());
-        QTest::keySequence(&memo, QKeySequence::Undo);
-        QCOMPARE(memo.text(), std::string("xunsaved \xff\n"));
-        QVERIFY(memo.document()->isModified());
-        QTest::keySequence(&memo, QKeySequence(QStringLiteral("Ctrl+Y")));
-        QCOMPARE(memo.text(), std::string("loaded\r\n"));
-        QVERIFY(!memo.document()->isModified()); // as it was loaded
-        // After a new edit there is nothing to redo, but the journal before the load remains.
-        QTest::keySequence(&memo, QKeySequence::Undo);
+        record();
+        load("loaded two\n\xff");
+        record();
+        QTest::keySequence(&memo, QKeySequence("Ctrl+Home"));
+        QTest::keySequence(&memo, QKeySequence("Shift+Down"));
+        QTest::keySequence(&memo, QKeySequence("Del"));
+        record();
+        memo.replaceText("restored\r\n"); // a restore: unsaved
+        memo.document()->setModified(true);
+        record();
+        QCOMPARE(memo.journalCount(), std::size_t{3});
+
+        for (std::size_t i = states.size() - 1; i-- > 0;) {
+            QVERIFY(memo.canUndo());
+            QTest::keySequence(&memo, QKeySequence::Undo);
+            QCOMPARE(memo.text(), states[i].bytes);
+            // Unsaved is what differs from what was last loaded: "loaded two".
+            QCOMPARE(memo.document()->isModified(), states[i].bytes != "loaded two\n\xff");
+        }
+        QVERIFY(!memo.canUndo());
+        for (std::size_t i = 1; i < states.size(); ++i) {
+            QVERIFY(memo.canRedo());
+            QTest::keySequence(&memo, QKeySequence(QStringLiteral("Ctrl+Y")));
+            QCOMPARE(memo.text(), states[i].bytes);
+        }
+        QVERIFY(!memo.canRedo());
+
+        // Back in the first journal, a new edit ends the chance to redo the later ones.
+        for (int n = 0; n < 3; ++n) {
+            QTest::keySequence(&memo, QKeySequence::Undo);
+        }
+        QCOMPARE(memo.text(), states[1].bytes);
         QTest::keyClicks(&memo, "y");
         QVERIFY(!memo.canRedo());
-        QCOMPARE(memo.text(), std::string("yxunsaved \xff\n"));
+        QCOMPARE(memo.journalCount(), std::size_t{1});
+        QCOMPARE(memo.text(), std::string("\xef\xbb\xbfloaded one\r\nxy"));
+        memo.document()->setModified(false);
+    }
+
+    // Journals far from the one shown keep only their bytes, so that loads of long journals do
+    // not pile up documents; walked back to, they come back byte for byte.
+    void farJournalsKeepOnlyTheirBytes() {
+        TMemo memo;
+        const std::string line = "Опыт 1 начало: 23.03.2011 09:05:07\r\n";
+        std::vector<std::string> loaded;
+        for (int n = 0; n < 4; ++n) {
+            std::string bytes = std::to_string(n) + "\r\n";
+            while (bytes.size() < 3 * 1024 * 1024) {
+                bytes += line;
+            }
+            memo.replaceText(bytes);
+            loaded.push_back(bytes);
+        }
+        QCOMPARE(memo.journalCount(), std::size_t{4});
+        QVERIFY(memo.liveJournalCount() < 4);
+        for (int n = 2; n >= 0; --n) {
+            memo.undoEdit();
+            QCOMPARE(memo.text(), loaded[static_cast<std::size_t>(n)]);
+        }
+        for (int n = 1; n < 4; ++n) {
+            memo.redoEdit();
+            QCOMPARE(memo.text(), loaded[static_cast<std::size_t>(n)]);
+        }
+        memo.document()->setModified(false);
     }
 
     void knownBytesFollowEveryKindOfChange() {

@@ -96,7 +96,7 @@ class RecoveryTest : public QObject {
 private slots:
     void init() {
         scratch = std::make_unique<testsupport::ScratchDirectory>();
-        directory = QString::fromStdString((scratch->path() / "recovery").string());
+        directory = QString::fromStdString((scratch->path() / "data" / "recovery").string());
         clock.set(2024, 5, 1, 8, 0, 0);
     }
     void cleanup() { scratch.reset(); }
@@ -286,8 +286,9 @@ private slots:
         form->Memo1->document()->setModified(false);
     }
 
-    // Loading over unsaved changes keeps them: one undo brings them back, and until the
-    // loaded journal is saved they are on disk, to be offered should the program die.
+    // Loading over unsaved changes keeps them: one undo brings them back, and they are kept
+    // among the earlier versions, which outlive the program; the recovery copy goes, as
+    // nothing is unsaved any more.
     void loadOverUnsavedChangesKeepsThem() {
         testsupport::writeFile("research.txt", "loaded\r\n");
         const std::string unsaved = "unsaved \xff\n";
@@ -295,29 +296,136 @@ private slots:
             auto form = newWindow();
             form->Memo1->replaceText(unsaved);
             form->Memo1->document()->setModified(true);
+            form->recoveryCopy().update();
             form->MenuItem2Click();
             QCOMPARE(form->Memo1->text(), std::string("loaded\r\n"));
             QVERIFY(!form->Memo1->document()->isModified());
-            QCOMPARE(copies().size(), 1);
-            QCOMPARE(readBytes(directory + "/" + copies().front()), unsaved);
+            QVERIFY(copies().isEmpty());
 
             QTest::keySequence(form->Memo1, QKeySequence::Undo);
             QCOMPARE(form->Memo1->text(), unsaved);
             QVERIFY(form->Memo1->document()->isModified());
+            form->recoveryCopy().update();
+            QCOMPARE(copies().size(), 1);
             QTest::keySequence(form->Memo1, QKeySequence::Redo);
             QCOMPARE(form->Memo1->text(), std::string("loaded\r\n"));
-        } // dies with the loaded journal: what was set aside outlives it
+            QVERIFY(!form->Memo1->document()->isModified());
+            QVERIFY(copies().isEmpty());
+        }
 
         auto form = newWindow();
-        windowtest::BoxAnswerer restore(windowtest::press(QStringLiteral("Восстановить")));
+        const std::vector<journal::EarlierVersion> versions = form->earlierVersions().list();
+        QCOMPARE(versions.size(), std::size_t{1});
+        QCOMPARE(form->earlierVersions().read(versions.front()), unsaved);
+        QCOMPARE(versions.front().reason, journal::VersionReason::Load);
+        // And nothing is offered as if a program had died.
+        windowtest::BoxAnswerer unexpected(pressDefault);
         form->offerRecovery();
-        QCOMPARE(form->Memo1->text(), unsaved);
+        QTest::qWait(50);
+        QVERIFY(!unexpected.seen);
+    }
 
-        // Saved, nothing is left to recover.
-        form->MenuItem2Click();
-        QVERIFY(!copies().isEmpty());
-        form->MenuItem1Click();
-        QVERIFY(copies().isEmpty());
+    // Roads through load, restore, edit, undo, redo and save, step by step: after each step
+    // the journal, research.txt, the recovery copy (written at once) and the earlier versions
+    // hold exactly the bytes listed. A step is one word: "type:TEXT" at the end of the
+    // journal, "backspace", "start" or "stop" (the button), "load", "save", "undo", "redo",
+    // "disk:BYTES" (another program writes research.txt), or "die+restore" (the program
+    // dies, a new one restores its journal).
+    void roadsKeepEveryState_data() {
+        QTest::addColumn<QByteArray>("disk");
+        QTest::addColumn<QStringList>("steps");
+        // Per step: "journal|research.txt|copy|versions, newest first, joined by +"; "-" is none.
+        QTest::addColumn<QStringList>("expected");
+        // The windows here have the fallback regional settings.
+        const QString startLine = QStringLiteral(" начало: 5/1/24 8:00:00\r\n");
+        const QString stopLines = QStringLiteral("            Конец: 5/1/24 8:00:00\r\n"
+                                                 "            Всего веремни:  0:00:00\r\n");
+        QTest::newRow("restore, then undo and redo: the restored journal stays, and its copy")
+            << QByteArray("disk line\r\n")
+            << QStringList{"load", "type:two hours", "die+restore", "undo", "redo"}
+            << QStringList{"disk line\r\n|disk line\r\n|-|-", "disk line\r\ntwo hours|disk line\r\n|disk line\r\ntwo hours|-",
+                           "disk line\r\ntwo hours|disk line\r\n|disk line\r\ntwo hours|-",
+                           "disk line\r\ntwo hours|disk line\r\n|disk line\r\ntwo hours|-",
+                           "disk line\r\ntwo hours|disk line\r\n|disk line\r\ntwo hours|-"};
+        QTest::newRow("forgot to load: yesterday's journal is kept on save")
+            << QByteArray("yesterday\r\n") << QStringList{"start", "stop", "save"}
+            << QStringList{startLine + "|yesterday\r\n|" + startLine + "|-",
+                           startLine + stopLines + "|yesterday\r\n|" + startLine + stopLines + "|-",
+                           startLine + stopLines + "|" + startLine + stopLines + "|-|yesterday\r\n"};
+        QTest::newRow("a file changed by another program is kept on save")
+            << QByteArray("mine\r\n") << QStringList{"load", "disk:theirs\r\n", "type:more", "save"}
+            << QStringList{"mine\r\n|mine\r\n|-|-", "mine\r\n|theirs\r\n|-|-", "mine\r\nmore|theirs\r\n|mine\r\nmore|-",
+                           "mine\r\nmore|mine\r\nmore|-|theirs\r\n"};
+        QTest::newRow("unsaved typing under a load is kept, and stays kept after the next save")
+            << QByteArray("L1\r\n") << QStringList{"type:E1", "load", "load", "type:x", "save", "undo", "undo"}
+            << QStringList{"E1|L1\r\n|E1|-", "L1\r\n|L1\r\n|-|E1", "L1\r\n|L1\r\n|-|E1", "L1\r\nx|L1\r\n|L1\r\nx|E1",
+                           "L1\r\nx|L1\r\nx|-|E1", "L1\r\n|L1\r\nx|L1\r\n|E1", "E1|L1\r\nx|E1|E1"};
+        QTest::newRow("a Stop is one step; typing deleted again is no change")
+            << QByteArray() << QStringList{"start", "save", "stop", "undo", "type:z", "backspace"}
+            << QStringList{startLine + "|-|" + startLine + "|-", startLine + "|" + startLine + "|-|-",
+                           startLine + stopLines + "|" + startLine + "|" + startLine + stopLines + "|-",
+                           startLine + "|" + startLine + "|-|-", startLine + "z|" + startLine + "|" + startLine + "z|-",
+                           startLine + "|" + startLine + "|-|-"};
+    }
+
+    void roadsKeepEveryState() {
+        QFETCH(QByteArray, disk);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, expected);
+        QCOMPARE(steps.size(), expected.size());
+        if (!disk.isEmpty()) {
+            testsupport::writeFile("research.txt", disk.toStdString());
+        }
+        auto form = newWindow();
+        const auto copyBytes = [&]() -> std::string {
+            form->recoveryCopy().update();
+            const QStringList all = copies();
+            return all.isEmpty() ? "-" : readBytes(directory + "/" + all.front());
+        };
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QString& step = steps[i];
+            const std::string argument = step.section(u':', 1).toStdString();
+            if (step.startsWith("type:")) {
+                QTest::keySequence(form->Memo1, QKeySequence("Ctrl+End"));
+                QTest::keyClicks(form->Memo1, QString::fromStdString(argument));
+            } else if (step == "backspace") {
+                QTest::keyClick(form->Memo1, Qt::Key_Backspace);
+            } else if (step == "start" || step == "stop") {
+                QTest::mouseClick(form->Button1, Qt::LeftButton);
+            } else if (step == "load") {
+                form->MenuItem2Click();
+            } else if (step == "save") {
+                form->MenuItem1Click();
+            } else if (step == "undo") {
+                QTest::keySequence(form->Memo1, QKeySequence::Undo);
+            } else if (step == "redo") {
+                QTest::keySequence(form->Memo1, QKeySequence(QStringLiteral("Ctrl+Y")));
+            } else if (step.startsWith("disk:")) {
+                testsupport::writeFile("research.txt", argument);
+            } else if (step == "die+restore") {
+                form->recoveryCopy().update();
+                form.reset();
+                form = newWindow();
+                windowtest::BoxAnswerer restore(windowtest::press(QStringLiteral("Восстановить")));
+                form->offerRecovery();
+                QVERIFY(restore.seen);
+            } else {
+                QFAIL(qPrintable("unknown step " + step));
+            }
+            const QStringList want = expected[i].split(u'|');
+            const std::string research = fs::exists("research.txt") ? testsupport::readFile("research.txt") : "-";
+            std::string versions;
+            for (const journal::EarlierVersion& v : form->earlierVersions().list()) {
+                versions += (versions.empty() ? "" : "+") + form->earlierVersions().read(v);
+            }
+            const QString when = QStringLiteral("after step %1 (%2)").arg(i + 1).arg(step);
+            QVERIFY2(form->Memo1->text() == want[0].toStdString(), qPrintable(when + ": journal " + QString::fromStdString(form->Memo1->text())));
+            QVERIFY2(research == want[1].toStdString(), qPrintable(when + ": research.txt " + QString::fromStdString(research)));
+            QVERIFY2(copyBytes() == want[2].toStdString(), qPrintable(when + ": copy " + QString::fromStdString(copyBytes())));
+            QVERIFY2(versions == (want[3] == "-" ? std::string() : want[3].toStdString()),
+                     qPrintable(when + ": versions " + QString::fromStdString(versions)));
+        }
+        form->Memo1->document()->setModified(false);
     }
 
     // A journal goes back only into the folder it was written for: elsewhere it is named,

@@ -98,12 +98,16 @@ private slots:
         QCOMPARE(children.indexOf(form->Edit1), 2);
         QCOMPARE(children.indexOf(form->Button1), 3);
 
-        // Menu: two commands on the bar itself, no sub-menus.
+        // Menu: three commands on the bar itself, no sub-menus, all of them within the window.
         const QList<QAction*> actions = form->MainMenu1->actions();
-        QCOMPARE(actions, (QList<QAction*>{form->MenuItem1, form->MenuItem2}));
+        QCOMPARE(actions, (QList<QAction*>{form->MenuItem1, form->MenuItem2, form->MenuItem3}));
         QCOMPARE(form->MenuItem1->text(), QStringLiteral("Сохранить"));
         QCOMPARE(form->MenuItem2->text(), QStringLiteral("Загрузить"));
-        QVERIFY(!form->MenuItem1->menu() && !form->MenuItem2->menu());
+        QCOMPARE(form->MenuItem3->text(), QStringLiteral("Прежние версии…"));
+        for (QAction* action : actions) {
+            QVERIFY(!action->menu());
+            QVERIFY(form->MainMenu1->rect().contains(form->MainMenu1->actionGeometry(action)));
+        }
         QCOMPARE(form->menuBar(), form->MainMenu1);
 
         // Fixed size, minimise but no maximise.
