@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -74,23 +76,61 @@ QString otherFoldersNotice(const QStringList& folders, bool besidesOneHere) {
     return notice;
 }
 
+// The copies in other folders that a start has already named, kept in a file of the recovery
+// directory so that each is named once, not at every start in every folder.
+class MentionedCopies {
+public:
+    explicit MentionedCopies(const QString& directory) : file_(directory + QStringLiteral("/mentioned.txt")) {
+        QFile in(file_);
+        if (in.open(QIODevice::ReadOnly)) {
+            names_ = QString::fromUtf8(in.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        }
+    }
+    bool contains(const QString& copy) const { return names_.contains(QFileInfo(copy).fileName()); }
+    // Keeps the names of `waiting`, the copies still there, and no others.
+    void save(const QStringList& waiting) const {
+        QStringList names;
+        for (const QString& copy : waiting) {
+            names << QFileInfo(copy).fileName();
+        }
+        if (names == names_) {
+            return;
+        }
+        QFile out(file_);
+        if (names.isEmpty()) {
+            out.remove();
+        } else if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            out.write(names.join(u'\n').toUtf8());
+        }
+    }
+
+private:
+    QString file_;
+    QStringList names_;
+};
+
 } // namespace
 
 void offerOrphans(QWidget* parent, RecoveryCopy& copy, const std::function<void(const std::string&)>& restoreJournal) {
     std::vector<RecoveryCopy::Orphan> offered;
     QStringList otherFolders;
+    QStringList elsewhere;
+    const MentionedCopies mentioned(copy.directory());
     for (RecoveryCopy::Orphan& orphan : RecoveryCopy::orphans(copy.directory())) {
         const std::optional<fs::path>& folder = orphan.folder();
         if (folder && folderExists(*folder) && !sameFolder(*folder, copy.folder())) {
             // Never restored here: saved, it would replace this folder's research.txt.
-            if (!otherFolders.contains(folderName(*folder))) {
+            elsewhere << orphan.path();
+            if (!mentioned.contains(orphan.path()) && !otherFolders.contains(folderName(*folder))) {
                 otherFolders << folderName(*folder);
             }
         } else {
             offered.push_back(std::move(orphan));
         }
     }
+    mentioned.save(elsewhere);
     QString notice = otherFolders.isEmpty() ? QString() : otherFoldersNotice(otherFolders, !offered.empty());
+    std::size_t asked = 0;
 
     for (RecoveryCopy::Orphan& orphan : offered) {
         const std::string bytes = orphan.bytes();
@@ -100,7 +140,11 @@ void offerOrphans(QWidget* parent, RecoveryCopy& copy, const std::function<void(
                               : folderGone ? folderName(*folder) + QStringLiteral(" (этой папки больше нет)")
                                            : folderName(*folder);
         QString text = QStringLiteral("Найден несохранённый журнал, оставшийся после аварийного завершения "
-                                      "программы.\n\nПапка: %1\nПоследнее изменение: %2\nРазмер: %3 байт\n"
+                                      "программы.");
+        if (offered.size() > 1) {
+            text += QStringLiteral(" Таких журналов в этой папке: %1, это %2-й.").arg(offered.size()).arg(++asked);
+        }
+        text += QStringLiteral("\n\nПапка: %1\nПоследнее изменение: %2\nРазмер: %3 байт\n"
                                       "Последние строки:\n%4\n\nВосстановить его?")
                            .arg(where, QLocale().toString(orphan.lastChange(), QLocale::ShortFormat),
                                 QLocale().toString(static_cast<qulonglong>(bytes.size())), lastLines(bytes));

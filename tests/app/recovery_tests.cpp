@@ -452,7 +452,7 @@ private slots:
         }
         QCOMPARE(testsupport::readFile("research.txt"), std::string("Y's own journal\r\n"));
 
-        // Y's own copy is offered, with the word about X in the same question.
+        // Y's own copy is offered; X's was named at the start before, and is not named again.
         dieWithUnsavedJournal(y, "Y1\r\n");
         fs::current_path(y);
         {
@@ -461,12 +461,22 @@ private slots:
             form->offerRecovery();
             QVERIFY(later.text.contains(QStringLiteral("Папка: ") + shown(y) + QStringLiteral("\n")));
             QVERIFY(later.text.contains(QStringLiteral("    Y1")));
-            QVERIFY(later.text.contains(QStringLiteral("других папках")));
+            QVERIFY(!later.text.contains(QStringLiteral("других папках")));
             QVERIFY(!later.text.contains(QStringLiteral("X1")));
+        }
+        // A copy of another program that dies in X later is news, and named once.
+        dieWithUnsavedJournal(x, "X again\r\n");
+        fs::current_path(scratch->path() / "y");
+        for (const bool named : {true, false}) {
+            auto form = newWindow();
+            windowtest::BoxAnswerer later(windowtest::press(QStringLiteral("Позже")));
+            form->offerRecovery();
+            QCOMPARE(later.text.contains(QStringLiteral("других папках")), named);
         }
 
         fs::current_path(x);
         auto form = newWindow();
+        windowtest::BoxAnswerer removeNewer(windowtest::press(QStringLiteral("Удалить")), holding(QStringLiteral("X again")));
         windowtest::BoxAnswerer restore(windowtest::press(QStringLiteral("Восстановить")), holding(QStringLiteral("X3")));
         form->offerRecovery();
         QVERIFY(restore.seen);
@@ -510,6 +520,8 @@ private slots:
             holding(QStringLiteral("    older 7")));
         form->offerRecovery();
         QCOMPARE(order, (QStringList{"newer", "older"}));
+        QVERIFY2(removeNewer.text.contains(QStringLiteral("Таких журналов в этой папке: 2, это 1-й.")),
+                 qPrintable(removeNewer.text));
         // Five lines at most, the last ones.
         QVERIFY(keepOlder.text.contains(QStringLiteral("    older 3\n")));
         QVERIFY(!keepOlder.text.contains(QStringLiteral("    older 2\n")));
