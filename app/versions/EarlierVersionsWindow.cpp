@@ -78,7 +78,9 @@ TEarlierVersionsWindow::TEarlierVersionsWindow(const journal::EarlierVersions& v
     connect(buttons, &QDialogButtonBox::accepted, this, &TEarlierVersionsWindow::loadChosen);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(List, &QListWidget::currentRowChanged, this, &TEarlierVersionsWindow::showChosen);
-    connect(List, &QListWidget::itemActivated, this, &TEarlierVersionsWindow::loadChosen);
+    connect(List, &QListWidget::itemDoubleClicked, this, &TEarlierVersionsWindow::loadChosen);
+    // Enter anywhere in the window loads the version chosen.
+    LoadButton->setDefault(true);
 
     for (journal::EarlierVersion& version : versions_.list()) {
         std::string bytes;

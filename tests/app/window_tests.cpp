@@ -3,6 +3,8 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -22,6 +24,7 @@
 #include "TestSupport.h"
 #include "Unit1.h"
 #include "WindowTestSupport.h"
+#include "versions/EarlierVersionsWindow.h"
 #include "journal/Recorder.h"
 
 namespace fs = std::filesystem;
@@ -357,6 +360,49 @@ private slots:
                                          "Press Cancel to kill the program."));
         QVERIFY(form->Memo1->document()->isModified());
         QCOMPARE(form->MenuItem1->text(), QStringLiteral("Сохранить"));
+    }
+
+    // "Прежние версии…" lists what a save replaced, shows its text as it is, and Enter loads
+    // it as one step of the history, leaving research.txt alone until the next save.
+    void earlierVersionsWindowLoadsTheChosenOne() {
+        const std::string yesterday = "yesterday \xff\r\n<b>not markup</b>\r\n";
+        testsupport::writeFile("research.txt", yesterday);
+        clickButton(); // a measurement started without loading first
+        const std::string today = form->Memo1->text();
+        clickMenu(form->MenuItem1);
+        QCOMPARE(fileBytes(), today);
+
+        QStringList items;
+        QString preview;
+        bool listHadFocus = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* window = qobject_cast<TEarlierVersionsWindow*>(QApplication::activeModalWidget());
+            if (!window || !window->isVisible()) {
+                return;
+            }
+            poll.stop();
+            for (int row = 0; row < window->List->count(); ++row) {
+                items << window->List->item(row)->text();
+            }
+            preview = window->Preview->toPlainText();
+            listHadFocus = window->List->hasFocus();
+            QTest::keyClick(window->List, Qt::Key_Return);
+        });
+        poll.start(10);
+        clickMenu(form->MenuItem3);
+        QCOMPARE(items.size(), 1);
+        QVERIFY2(items[0].contains(QStringLiteral("заменён при сохранении; 32 байт; измерений: 0")), qPrintable(items[0]));
+        QVERIFY2(items[0].endsWith(QStringLiteral("\n    <b>not markup</b>")), qPrintable(items[0]));
+        QCOMPARE(preview, QStringLiteral("yesterday \uFFFD\n<b>not markup</b>\n"));
+        QVERIFY(listHadFocus);
+
+        QCOMPARE(form->Memo1->text(), yesterday);
+        QVERIFY(form->Memo1->document()->isModified());
+        QCOMPARE(fileBytes(), today);
+        QTest::keySequence(form->Memo1, QKeySequence::Undo);
+        QCOMPARE(form->Memo1->text(), today);
+        QVERIFY(!form->Memo1->document()->isModified());
     }
 
     // A load shows the wait cursor while it runs, and gives the cursor back however it ends.
