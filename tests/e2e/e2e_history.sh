@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The journal's history in the real program, with kills at the worst moments: a restored
+# journal survives an undo and a redo, and yesterday's research.txt, replaced by a save that
+# forgot to load it, comes back through "Прежние версии…", byte for byte.
+# Usage: e2e_history.sh PROGRAM
+set -euo pipefail
+program=$(realpath "$1")
+source "$(dirname "$0")/lib.sh"
+
+kill_program() {
+    kill -9 "$program_pid"
+    wait "$program_pid" 2>/dev/null || true
+}
+
+# Saves, and waits until research.txt holds the bytes of the file $1; $2 says what they are.
+save_and_compare() {
+    expected_file=$1
+    click_save
+    wait_for "research.txt to hold $2" 60 research_holds_expected
+}
+research_holds_expected() { cmp -s research.txt "$expected_file"; }
+
+click_versions() { xdotool mousemove --window "$window" 230 10 click 1; }
+versions_window_shown() { look search --onlyvisible --pid "$program_pid" --name "^Прежние версии$" >/dev/null; }
+
+# Road 1: a restored journal, then Ctrl+Z and Ctrl+Y, and a kill a second later: the copy is
+# still the restored journal.
+printf 'disk line\r\n' >research.txt
+start_program
+click_load
+xdotool key Tab Tab ctrl+End                 # name field, button, memo
+xdotool type --delay 20 'two hours'
+wait_for_copy "two hours"
+kill_program
+printf 'disk line\r\ntwo hours' >"$work/restored"
+for keys in ctrl+z "ctrl+z ctrl+y"; do
+    start_program
+    answer_box Return                        # "Восстановить"
+    xdotool key Tab Tab                      # to the memo
+    # shellcheck disable=SC2086
+    xdotool key $keys
+    sleep 1.5                                # past the second within which a copy follows
+    kill_program
+done
+start_program
+answer_box Return
+save_and_compare "$work/restored" "the journal restored after undo and redo"
+kill -TERM "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+
+# Road 2: yesterday's journal, a day's measurement without a load, Save, and a kill right
+# after it; then yesterday comes back through the earlier versions.
+printf 'yesterday \377\r\n' >research.txt
+cp research.txt "$work/yesterday"
+start_program
+xdotool key Tab space                        # Start
+wait_for_copy " начало: "
+xdotool key space                            # Stop
+rm -f "$work/today"
+click_save
+today_saved() { ! cmp -s research.txt "$work/yesterday" && [[ -s research.txt ]]; }
+wait_for "the day's journal to replace research.txt" 60 today_saved
+cp research.txt "$work/today"
+kill_program
+
+start_program
+click_versions
+wait_for "the earlier versions window" 60 versions_window_shown
+xdotool key Return                           # "Загрузить эту версию": the newest, yesterday
+save_and_compare "$work/yesterday" "yesterday's journal loaded from the earlier versions"
+# And the day's journal that this save replaced is there in turn.
+click_versions
+wait_for "the earlier versions window" 60 versions_window_shown
+xdotool key Return
+save_and_compare "$work/today" "the day's journal loaded from the earlier versions"
+kill -TERM "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+echo "1 passed, 0 failed"
