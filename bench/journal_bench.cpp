@@ -7,6 +7,7 @@
 
 #include "BenchSupport.h"
 #include "Ratios.h"
+#include "journal/EarlierVersions.h"
 #include "journal/JournalFile.h"
 #include "journal/Recorder.h"
 
@@ -39,6 +40,45 @@ void BM_Save(benchmark::State& state) {
 void BM_RawWrite(benchmark::State& state) {
     const std::string bytes = journalOfSize(state.range(0) * kMegabyte);
     for (auto _ : state) {
+        rawWrite(bytes);
+    }
+}
+
+// The everyday save, with earlier versions on: research.txt holds the journal as last saved,
+// so nothing is kept, but the file is read to know that.
+void BM_SaveWithVersions(benchmark::State& state) {
+    const journal::InMemoryJournal journal{journalOfSize(state.range(0) * kMegabyte)};
+    journal::EarlierVersions versions(fs::current_path() / "versions", fs::current_path());
+    journal::saveJournal(journal);
+    for (auto _ : state) {
+        journal::saveJournal(journal, versions);
+    }
+    fs::remove_all("versions");
+}
+
+// A save that replaces a different journal of the same size, which is kept first.
+void BM_SaveKeepingVersion(benchmark::State& state) {
+    const std::string size = journalOfSize(state.range(0) * kMegabyte);
+    const journal::InMemoryJournal journal{size};
+    std::string other = size;
+    other[0] = '#';
+    journal::EarlierVersions versions(fs::current_path() / "versions", fs::current_path());
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all("versions");
+        bench::rawWrite(other);
+        fs::rename("raw.txt", "research.txt");
+        state.ResumeTiming();
+        journal::saveJournal(journal, versions);
+    }
+    fs::remove_all("versions");
+}
+
+// Its floor: the same bytes written and synced twice.
+void BM_RawWriteTwice(benchmark::State& state) {
+    const std::string bytes = journalOfSize(state.range(0) * kMegabyte);
+    for (auto _ : state) {
+        rawWrite(bytes);
         rawWrite(bytes);
     }
 }
@@ -79,6 +119,9 @@ void BM_AppendMeasurement(benchmark::State& state) {
 
 BENCHMARK(BM_Save)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RawWrite)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SaveWithVersions)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SaveKeepingVersion)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RawWriteTwice)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Load)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RawRead)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_AppendMeasurement)->Arg(0)->Arg(300'000)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
@@ -98,7 +141,9 @@ int main(int argc, char** argv) {
     for (const char* size : {"1", "10", "30"}) {
         pairs.push_back({name("BM_Save", size), name("BM_RawWrite", size), 1.5});
         pairs.push_back({name("BM_Load", size), name("BM_RawRead", size), 1.2});
+        pairs.push_back({name("BM_SaveWithVersions", size), name("BM_Save", size), 1.15});
     }
+    pairs.push_back({name("BM_SaveKeepingVersion", "30"), name("BM_RawWriteTwice", "30"), 1.2});
     pairs.push_back({name("BM_AppendMeasurement", "300000"), name("BM_AppendMeasurement", "0"), 1.5});
     reporter.printRatios(pairs);
     benchmark::Shutdown();

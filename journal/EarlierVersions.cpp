@@ -33,16 +33,6 @@ std::optional<VersionReason> reasonNamed(std::string_view name) {
     return std::nullopt;
 }
 
-std::uint64_t fnv1a(BytePieces pieces) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (std::string_view piece : pieces) {
-        for (const char c : piece) {
-            hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-        }
-    }
-    return hash;
-}
-
 std::uintmax_t totalSize(BytePieces pieces) {
     std::uintmax_t size = 0;
     for (std::string_view piece : pieces) {
@@ -84,18 +74,17 @@ std::int64_t millisecondsOf(VersionClock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }
 
-// "<milliseconds since 1970>-<hash>-<size>.version": the time orders the names, the hash
-// and size find the same bytes without reading every version.
-std::string fileName(VersionClock::time_point keptAt, std::uint64_t hash, std::uintmax_t size) {
-    std::array<char, 96> name{};
-    std::snprintf(name.data(), name.size(), "%016lld-%016llx-%llu", static_cast<long long>(millisecondsOf(keptAt)),
-                  static_cast<unsigned long long>(hash), static_cast<unsigned long long>(size));
+// "<milliseconds since 1970>-<size>.version": the time orders the names, and the size finds
+// the only versions that may hold the same bytes without reading the others.
+std::string fileName(VersionClock::time_point keptAt, std::uintmax_t size) {
+    std::array<char, 64> name{};
+    std::snprintf(name.data(), name.size(), "%016lld-%llu", static_cast<long long>(millisecondsOf(keptAt)),
+                  static_cast<unsigned long long>(size));
     return std::string(name.data()) + std::string(kSuffix);
 }
 
 struct NameParts {
     std::int64_t milliseconds;
-    std::uint64_t hash;
     std::uintmax_t size;
 };
 
@@ -108,10 +97,6 @@ std::optional<NameParts> parseName(std::string_view name) {
     const char* p = name.data();
     const char* const end = name.data() + name.size();
     auto r = std::from_chars(p, end, parts.milliseconds);
-    if (r.ec != std::errc() || r.ptr == end || *r.ptr != '-') {
-        return std::nullopt;
-    }
-    r = std::from_chars(r.ptr + 1, end, parts.hash, 16);
     if (r.ec != std::errc() || r.ptr == end || *r.ptr != '-') {
         return std::nullopt;
     }
@@ -214,11 +199,9 @@ std::string_view reasonName(VersionReason reason) {
 EarlierVersions::EarlierVersions(fs::path directory, fs::path folder, VersionBounds bounds)
     : directory_(std::move(directory)), folder_(std::move(folder)), bounds_(bounds) {}
 
-std::optional<EarlierVersion> EarlierVersions::sameAs(BytePieces bytes, std::uint64_t hash,
-                                                      std::uintmax_t size) const {
+std::optional<EarlierVersion> EarlierVersions::sameAs(BytePieces bytes, std::uintmax_t size) const {
     for (const EarlierVersion& version : list()) {
-        const std::optional<NameParts> parts = parseName(version.file.filename().string());
-        if (parts && parts->hash == hash && parts->size == size && sameBytes(bytes, read(version))) {
+        if (version.size == size && sameBytes(bytes, read(version))) {
             return version;
         }
     }
@@ -227,8 +210,7 @@ std::optional<EarlierVersion> EarlierVersions::sameAs(BytePieces bytes, std::uin
 
 void EarlierVersions::keep(BytePieces bytes, VersionReason reason, VersionClock::time_point now) {
     const std::uintmax_t size = totalSize(bytes);
-    const std::uint64_t hash = fnv1a(bytes);
-    const fs::path file = directory_ / fileName(now, hash, size);
+    const fs::path file = directory_ / fileName(now, size);
     try {
         std::error_code ec;
         fs::create_directories(directory_, ec);
@@ -236,7 +218,7 @@ void EarlierVersions::keep(BytePieces bytes, VersionReason reason, VersionClock:
             throw JournalFileError("Unable to create the directory \"" + displayName(directory_) + "\": " +
                                    ec.message());
         }
-        if (const std::optional<EarlierVersion> same = sameAs(bytes, hash, size)) {
+        if (const std::optional<EarlierVersion> same = sameAs(bytes, size)) {
             // Kept once; it counts from now, as if kept again.
             fs::rename(same->file, file, ec);
         } else {

@@ -67,7 +67,7 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
 
 private:
-    std::optional<EarlierVersion> sameAs(BytePieces bytes, std::uint64_t hash, std::uintmax_t size) const;
+    std::optional<EarlierVersion> sameAs(BytePieces bytes, std::uintmax_t size) const;
 
     std::filesystem::path directory_;
     std::filesystem::path folder_;

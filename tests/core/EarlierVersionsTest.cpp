@@ -154,9 +154,9 @@ TEST_F(EarlierVersionsTest, DamagedOrForeignFilesAreNotVersions) {
     fs::create_directories(directory);
     // Cut short, as by a full disk that the write did not report; another name; no header.
     const std::string whole = testsupport::readFile(kept);
-    testsupport::writeFile(directory / ("0000000000000001-0000000000000000-6.version"), whole.substr(0, whole.size() - 1));
+    testsupport::writeFile(directory / ("0000000000000001-6.version"), whole.substr(0, whole.size() - 1));
     testsupport::writeFile(directory / "notes.txt", "kept\r\n");
-    testsupport::writeFile(directory / ("0000000000000002-0000000000000000-6.version"), "kept\r\n");
+    testsupport::writeFile(directory / ("0000000000000002-6.version"), "kept\r\n");
     EXPECT_EQ(keptBytes(), std::vector<std::string>{"kept\r\n"});
 }
 
