@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -48,15 +49,40 @@ struct ShownMemo {
     }
 };
 
+// A load into a memo nobody has touched: the history begins with it.
 void BM_MemoLoad(benchmark::State& state) {
     journal::InMemoryJournal file{journalOfSize(state.range(0) * kMegabyte)};
     journal::saveJournal(file);
-    ShownMemo shown;
     for (auto _ : state) {
-        journal::loadJournal(shown.memo);
+        state.PauseTiming();
+        auto shown = std::make_unique<ShownMemo>();
+        state.ResumeTiming();
+        journal::loadJournal(shown->memo);
         QCoreApplication::processEvents();
         state.PauseTiming();
-        shown.memo.replaceText({});
+        shown.reset();
+        state.ResumeTiming();
+    }
+}
+
+// A load over an edited journal of the same size: the journal before it stays in the history.
+void BM_MemoLoadOverEdited(benchmark::State& state) {
+    const std::string bytes = journalOfSize(state.range(0) * kMegabyte);
+    journal::InMemoryJournal file{bytes};
+    journal::saveJournal(file);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto shown = std::make_unique<ShownMemo>();
+        shown->memo.replaceText(bytes);
+        QTextCursor end(shown->memo.document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral("edited"));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        journal::loadJournal(shown->memo);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        shown.reset();
         state.ResumeTiming();
     }
 }
@@ -261,6 +287,7 @@ void printMemory(const std::string& probe) {
     journal::InMemoryJournal file{journalOfSize(30 * kMegabyte)};
     journal::saveJournal(file);
     const double program = medianResidentMb(probe, "program");
+    const double history = medianResidentMb(probe, "program-history");
     std::printf("\n%-44s %12s %12s %8s %6s\n", "resident memory, 30 MB journal loaded", "program", "floor", "ratio",
                 "goal");
     for (const auto& [floorName, mode] : {std::pair{"floor: bare QPlainTextEdit", "bare"},
@@ -269,11 +296,15 @@ void printMemory(const std::string& probe) {
         std::printf("%-44s %10.1fMB %10.1fMB %8.2f %6.2f%s\n", floorName, program, floor, program / floor, kGoal,
                     program / floor > kGoal ? "  OVER" : "");
     }
+    constexpr double kHistoryGoal = 1.5;
+    std::printf("%-44s %10.1fMB %10.1fMB %8.2f %6.2f%s\n", "load, edit, load, edit, load; floor: one load", history,
+                program, history / program, kHistoryGoal, history / program > kHistoryGoal ? "  OVER" : "");
 }
 
 } // namespace
 
 BENCHMARK(BM_MemoLoad)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MemoLoadOverEdited)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SetPlainText)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MemoSave)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MemoSaveAfterEdit)->ArgsProduct({kSizes, {kStart, kMiddle, kEnd}})->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
@@ -299,6 +330,9 @@ int main(int argc, char** argv) {
     std::vector<bench::RatioReporter::Pair> pairs;
     for (std::int64_t size : kSizes) {
         pairs.push_back({name("BM_MemoLoad", {size}), name("BM_SetPlainText", {size}), 1.15});
+        if (size == 30) {
+            pairs.push_back({name("BM_MemoLoadOverEdited", {size}), name("BM_MemoLoad", {size}), 1.15});
+        }
         pairs.push_back({name("BM_MemoSave", {size}), name("BM_RawWrite", {size}), 1.5});
         for (std::int64_t where : {kStart, kMiddle, kEnd}) {
             pairs.push_back({name("BM_MemoSaveAfterEdit", {size, where}), name("BM_RawWrite", {size}), 1.5});

@@ -2,9 +2,13 @@
 # The journal's history in the real program, with kills at the worst moments: a restored
 # journal survives an undo and a redo, and yesterday's research.txt, replaced by a save that
 # forgot to load it, comes back through "Прежние версии…", byte for byte.
-# Usage: e2e_history.sh PROGRAM
+# Usage: e2e_history.sh PROGRAM [ROADS]
+# ROADS is "restore versions" unless given; with a launcher (E2E_LAUNCHER=wine), the Windows
+# program runs under it.
 set -euo pipefail
 program=$(realpath "$1")
+roads=${2:-restore versions}
+read -r -a launcher <<<"${E2E_LAUNCHER:-}"
 source "$(dirname "$0")/lib.sh"
 
 kill_program() {
@@ -25,6 +29,7 @@ versions_window_shown() { look search --onlyvisible --pid "$program_pid" --name 
 
 # Road 1: a restored journal, then Ctrl+Z and Ctrl+Y, and a kill a second later: the copy is
 # still the restored journal.
+if [[ " $roads " == *" restore "* ]]; then
 printf 'disk line\r\n' >research.txt
 start_program
 click_load
@@ -47,9 +52,11 @@ answer_box Return
 save_and_compare "$work/restored" "the journal restored after undo and redo"
 kill -TERM "$program_pid"
 wait "$program_pid" 2>/dev/null || true
+fi
 
 # Road 2: yesterday's journal, a day's measurement without a load, Save, and a kill right
 # after it; then yesterday comes back through the earlier versions.
+if [[ " $roads " == *" versions "* ]]; then
 printf 'yesterday \377\r\n' >research.txt
 cp research.txt "$work/yesterday"
 start_program
@@ -75,4 +82,5 @@ xdotool key Return
 save_and_compare "$work/today" "the day's journal loaded from the earlier versions"
 kill -TERM "$program_pid"
 wait "$program_pid" 2>/dev/null || true
+fi
 echo "1 passed, 0 failed"

@@ -46,6 +46,7 @@ look() { xdotool "$@" 2>/dev/null; }
 exec {displayfd}<> <(:)
 Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
+disown $! # ended at exit without a word from the shell
 read -r -t 60 -u "$displayfd" number || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$number"
 # The program's data, recovery copies included, stay in the scratch directory.
