@@ -495,6 +495,32 @@ private slots:
         }
     }
 
+    // The close question says when saving would put something research.txt holds aside,
+    // and only then; typing deleted again asks nothing at all.
+    void closeQuestionSaysWhenTheFileWouldBeKeptAside() {
+        const QString line = QStringLiteral("прежний файл будет сохранён среди прежних версий");
+        testsupport::writeFile("research.txt", "yesterday\r\n");
+        clickButton(); // not loaded: the save would replace yesterday's journal
+        windowtest::BoxAnswerer stay(windowtest::press(QStringLiteral("Отмена")));
+        QVERIFY(!form->close());
+        QVERIFY2(stay.text.contains(line), qPrintable(stay.text));
+
+        clickMenu(form->MenuItem2); // loaded now, with unsaved typing after it
+        QTest::keySequence(form->Memo1, QKeySequence("Ctrl+End"));
+        QTest::keyClicks(form->Memo1, "more");
+        windowtest::BoxAnswerer stayAgain(windowtest::press(QStringLiteral("Отмена")));
+        QVERIFY(!form->close());
+        QVERIFY(stayAgain.seen);
+        QVERIFY2(!stayAgain.text.contains(line), qPrintable(stayAgain.text));
+
+        for (int n = 0; n < 4; ++n) {
+            QTest::keyClick(form->Memo1, Qt::Key_Backspace);
+        }
+        windowtest::BoxAnswerer unexpected(windowtest::press(QStringLiteral("Отмена")));
+        QVERIFY(form->close());
+        QVERIFY(!unexpected.seen);
+    }
+
     void failedSaveOnCloseKeepsTheWindowOpen() {
         fs::create_directory("research.txt");
         clickButton();
