@@ -49,13 +49,16 @@ struct ShownMemo {
     }
 };
 
-// A load into a memo nobody has touched: the history begins with it.
-void BM_MemoLoad(benchmark::State& state) {
-    journal::InMemoryJournal file{journalOfSize(state.range(0) * kMegabyte)};
-    journal::saveJournal(file);
+// Times loads of a journal of state.range(0) megabytes, each into a fresh shown memo that
+// `prepare` sets up first, untimed.
+template <class Prepare> void timeLoads(benchmark::State& state, Prepare prepare) {
+    const std::string bytes = journalOfSize(state.range(0) * kMegabyte);
+    journal::saveJournal(journal::InMemoryJournal{bytes});
     for (auto _ : state) {
         state.PauseTiming();
         auto shown = std::make_unique<ShownMemo>();
+        prepare(shown->memo, bytes);
+        QCoreApplication::processEvents();
         state.ResumeTiming();
         journal::loadJournal(shown->memo);
         QCoreApplication::processEvents();
@@ -65,26 +68,19 @@ void BM_MemoLoad(benchmark::State& state) {
     }
 }
 
+// A load into a memo nobody has touched: the history begins with it.
+void BM_MemoLoad(benchmark::State& state) {
+    timeLoads(state, [](TMemo&, const std::string&) {});
+}
+
 // A load over an edited journal of the same size: the journal before it stays in the history.
 void BM_MemoLoadOverEdited(benchmark::State& state) {
-    const std::string bytes = journalOfSize(state.range(0) * kMegabyte);
-    journal::InMemoryJournal file{bytes};
-    journal::saveJournal(file);
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto shown = std::make_unique<ShownMemo>();
-        shown->memo.replaceText(bytes);
-        QTextCursor end(shown->memo.document());
+    timeLoads(state, [](TMemo& memo, const std::string& bytes) {
+        memo.replaceText(bytes);
+        QTextCursor end(memo.document());
         end.movePosition(QTextCursor::End);
         end.insertText(QStringLiteral("edited"));
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-        journal::loadJournal(shown->memo);
-        QCoreApplication::processEvents();
-        state.PauseTiming();
-        shown.reset();
-        state.ResumeTiming();
-    }
+    });
 }
 
 // The text edit's own setPlainText, on a memo with the same settings, of text already
