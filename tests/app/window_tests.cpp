@@ -386,7 +386,7 @@ private slots:
                 items << window->List->item(row)->text();
             }
             preview = window->Preview->toPlainText();
-            listHadFocus = window->List->hasFocus();
+            listHadFocus = window->focusWidget() == window->List; // active or not yet
             QTest::keyClick(window->List, Qt::Key_Return);
         });
         poll.start(10);

@@ -25,7 +25,14 @@ save_and_compare() {
 research_holds_expected() { cmp -s research.txt "$expected_file"; }
 
 click_versions() { xdotool mousemove --window "$window" 230 10 click 1; }
-versions_window_shown() { look search --onlyvisible --pid "$program_pid" --name "^Прежние версии$" >/dev/null; }
+# xdotool's name match takes the main window too under Wine: the title says which is which.
+versions_window() {
+    local id
+    for id in $(look search --onlyvisible --pid "$program_pid" --name "^Прежние версии$"); do
+        [[ "$(look getwindowname "$id")" == "Прежние версии" ]] && echo "$id" && return 0
+    done
+    return 1
+}
 
 # Road 1: a restored journal, then Ctrl+Z and Ctrl+Y, and a kill a second later: the copy is
 # still the restored journal.
@@ -72,13 +79,11 @@ kill_program
 
 start_program
 click_versions
-wait_for "the earlier versions window" 60 versions_window_shown
-xdotool key Return                           # "Загрузить эту версию": the newest, yesterday
+answer_window "the earlier versions window" versions_window Return # "Загрузить эту версию": the newest, yesterday
 save_and_compare "$work/yesterday" "yesterday's journal loaded from the earlier versions"
 # And the day's journal that this save replaced is there in turn.
 click_versions
-wait_for "the earlier versions window" 60 versions_window_shown
-xdotool key Return
+answer_window "the earlier versions window" versions_window Return
 save_and_compare "$work/today" "the day's journal loaded from the earlier versions"
 kill -TERM "$program_pid"
 wait "$program_pid" 2>/dev/null || true

@@ -99,16 +99,23 @@ find_box() {
 
 box_shown() {
     program_alive
-    box=$(find_box)
+    box=$("${box_finder:-find_box}")
 }
-box_gone() { ! find_box >/dev/null; }
+box_gone() { ! "${box_finder:-find_box}" >/dev/null; }
 
 # Waits for a message box of the program and presses keys until the box is gone. A box just
 # shown may not take keys yet, so they are pressed again, but only after the box had ample time
 # to close: a second press that reached the main window would edit the journal.
-answer_box() {
-    local box="" try
-    wait_for "a message box" 90 box_shown
+answer_box() { answer_window "a message box" find_box "$@"; }
+
+# The same for any window of the program that FINDER prints the id of; WHAT names it.
+# Usage: answer_window WHAT FINDER KEYS...
+answer_window() {
+    local what=$1 finder=$2 try
+    shift 2
+    box_finder=$finder
+    box=""
+    wait_for "$what" 90 box_shown
     for try in 1 2 3 4; do
         timeout 10 xdotool windowfocus --sync "$box" key "$@" 2>/dev/null || true
         local deadline=$((SECONDS + 5 * try))
@@ -116,9 +123,9 @@ answer_box() {
             box_gone && return 0
             sleep 0.1
         done
-        box=$(find_box) || return 0
+        box=$("$box_finder") || return 0
     done
-    fail "the message box did not go away after the keys $*"
+    fail "$what did not go away after the keys $*"
 }
 
 # Waits until the program's recovery copy holds TEXT (its bytes, anywhere in the copy).
