@@ -51,7 +51,7 @@ int bare(int& argc, char** argv, bool likeMemo) {
 
 int main(int argc, char** argv) {
     const std::string_view mode = argc > 1 ? argv[1] : "program";
-    if (mode != "program") {
+    if (mode != "program" && mode != "program-history") {
         return bare(argc, argv, mode == "like-memo");
     }
     // No recovery copies of other runs to offer here.
