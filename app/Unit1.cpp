@@ -13,6 +13,7 @@
 
 #include "errorbox/Application.h"
 #include "platform/FileVersionInfo.h"
+#include "platform/FreedMemory.h"
 #include "memo/JournalMemo.h"
 #include "recovery/RecoveryCopy.h"
 #include "recovery/RecoveryQuestion.h"
@@ -79,6 +80,9 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings, 
     bind(MenuItem2, &QAction::triggered, &TForm1::MenuItem2Click);
     bind(MenuItem3, &QAction::triggered, &TForm1::MenuItem3Click);
 
+    // A long journal's document leaves most of a hundred megabytes behind; given back once
+    // the command that dropped it is done and has let go of what else it held.
+    connect(Memo1, &TMemo::documentsDropped, this, [] { releaseFreedMemory(); }, Qt::QueuedConnection);
     recovery_ = std::make_unique<RecoveryCopy>(*Memo1, recoveryDirectory);
     // Earlier versions live beside the recovery copies.
     versions_ = std::make_unique<journal::EarlierVersions>(

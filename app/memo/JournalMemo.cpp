@@ -604,9 +604,14 @@ void TMemo::park() {
 }
 
 void TMemo::dropFuture() {
+    bool dropped = false;
     while (eras_.size() > current_ + 1) {
+        dropped = dropped || eras_.back().document;
         delete eras_.back().document;
         eras_.pop_back();
+    }
+    if (dropped) {
+        emit documentsDropped();
     }
 }
 
@@ -659,6 +664,7 @@ void TMemo::bound() {
         const auto distance = [this](std::size_t i) { return i > current_ ? i - current_ : current_ - i; };
         return distance(a) < distance(b);
     });
+    bool dropped = false;
     for (const std::size_t i : byDistance) {
         Era& era = eras_[i];
         live += era.document->characterCount();
@@ -667,7 +673,11 @@ void TMemo::bound() {
             era.bytes = era.chunks.snapshot();
             era.chunks = JournalChunks(chunks_.runPositions());
             delete std::exchange(era.document, nullptr);
+            dropped = true;
         }
+    }
+    if (dropped) {
+        emit documentsDropped();
     }
     std::size_t kept = 0;
     for (std::size_t i = eras_.size(); i-- > 0;) {

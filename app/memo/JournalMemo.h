@@ -72,6 +72,8 @@ signals:
     void journalChanged();
     // Whether the journal has unsaved changes, whenever that changes.
     void modifiedChanged(bool modified);
+    // The documents of journals of the history went; their memory is free.
+    void documentsDropped();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
