@@ -697,7 +697,14 @@ std::size_t TMemo::liveJournalCount() const {
         std::count_if(eras_.begin(), eras_.end(), [](const Era& era) { return era.document != nullptr; }));
 }
 
-void TMemo::markClean() { clean_ = snapshot(); }
+void TMemo::markClean() {
+    // A journal saved or loaded empty has no mark any more: text typed into it later is
+    // written without one.
+    if (document()->isEmpty()) {
+        byteOrderMark_ = false;
+    }
+    clean_ = snapshot();
+}
 
 bool TMemo::differsFromClean() const { return !sameBytes(snapshot(), clean_); }
 

@@ -36,7 +36,8 @@ public:
     // touched yet (empty, nothing to undo) the history starts with the replacement instead.
     void replaceText(std::string bytes) override;
 
-    // The bytes last loaded or saved: unsaved changes are what differs from them.
+    // The bytes last loaded or saved: unsaved changes are what differs from them. Once they
+    // are empty, the journal's byte-order mark is gone.
     void markClean();
     bool differsFromClean() const;
     // When the bytes are those last loaded or saved, the journal counts as unmodified again,

@@ -362,6 +362,25 @@ private slots:
         QCOMPARE(form->MenuItem1->text(), QStringLiteral("Сохранить"));
     }
 
+    // A journal saved empty has lost its byte-order mark for good: typed again, it is saved
+    // without one; before that save, emptied and refilled, it keeps it.
+    void aMarkSavedAwayDoesNotComeBack() {
+        testsupport::writeFile("research.txt", "\xef\xbb\xbfmarked\r\n");
+        clickMenu(form->MenuItem2);
+        QTest::keySequence(form->Memo1, QKeySequence::SelectAll);
+        QTest::keyClick(form->Memo1, Qt::Key_Delete);
+        QTest::keyClicks(form->Memo1, "kept");
+        clickMenu(form->MenuItem1);
+        QCOMPARE(fileBytes(), std::string("\xef\xbb\xbfkept"));
+        QTest::keySequence(form->Memo1, QKeySequence::SelectAll);
+        QTest::keyClick(form->Memo1, Qt::Key_Delete);
+        clickMenu(form->MenuItem1);
+        QCOMPARE(fileBytes(), std::string());
+        QTest::keyClicks(form->Memo1, "new");
+        clickMenu(form->MenuItem1);
+        QCOMPARE(fileBytes(), std::string("new"));
+    }
+
     // "Прежние версии…" lists what a save replaced, shows its text as it is, and Enter loads
     // it as one step of the history, leaving research.txt alone until the next save.
     void earlierVersionsWindowLoadsTheChosenOne() {
