@@ -67,9 +67,8 @@ RecoveryCopy::RecoveryCopy(TMemo& memo, QString directory, std::filesystem::path
     folderPath_ = fileOf(directory_, id_, kFolderSuffix);
     // The lock says this program is alive; a copy whose lock is stale is an orphan.
     if (QDir().mkpath(directory_)) {
-        lock_ = std::make_unique<QLockFile>(fileOf(directory_, id_, kLockSuffix));
-        lock_->setStaleLockTime(0);
-        if (!lock_->tryLock(0)) {
+        lock_ = std::make_unique<SystemLock>(fileOf(directory_, id_, kLockSuffix));
+        if (!lock_->tryLock()) {
             lock_.reset();
         }
     }
@@ -191,7 +190,7 @@ void RecoveryCopy::remove() {
     QFile::remove(path_);
 }
 
-RecoveryCopy::Orphan::Orphan(QString journalPath, std::shared_ptr<QLockFile> lock,
+RecoveryCopy::Orphan::Orphan(QString journalPath, std::shared_ptr<SystemLock> lock,
                              std::optional<std::filesystem::path> folder)
     : path_(std::move(journalPath)), lock_(std::move(lock)), folder_(std::move(folder)) {}
 
@@ -216,15 +215,14 @@ std::vector<RecoveryCopy::Orphan> RecoveryCopy::orphans(const QString& directory
     const QFileInfoList copies = QDir(directory).entryInfoList({QStringLiteral("*") + QLatin1String(kJournalSuffix)},
                                                                QDir::Files | QDir::Hidden, QDir::Time);
     std::vector<Orphan> found;
-    std::map<QString, std::shared_ptr<QLockFile>> locks; // null for programs still running
+    std::map<QString, std::shared_ptr<SystemLock>> locks; // null for programs still running
     for (const QFileInfo& copy : copies) {
         const QString id = idOf(copy.fileName());
         auto [known, fresh] = locks.try_emplace(id);
         if (fresh) {
-            auto lock = std::make_shared<QLockFile>(fileOf(directory, id, kLockSuffix));
-            lock->setStaleLockTime(0);
+            auto lock = std::make_shared<SystemLock>(fileOf(directory, id, kLockSuffix));
             // Taking the lock succeeds only when its program is gone.
-            if (lock->tryLock(0)) {
+            if (lock->tryLock()) {
                 known->second = std::move(lock);
             }
         }
@@ -241,9 +239,8 @@ std::vector<RecoveryCopy::Orphan> RecoveryCopy::orphans(const QString& directory
         if (hasJournals(directory, id)) {
             continue;
         }
-        QLockFile lock(fileOf(directory, id, kLockSuffix));
-        lock.setStaleLockTime(0);
-        if (lock.tryLock(0)) { // its program is gone; the lock goes as this one is released
+        SystemLock lock(fileOf(directory, id, kLockSuffix));
+        if (lock.tryLock()) { // its program is gone; the lock goes as this one is released
             QFile::remove(fileOf(directory, id, kFolderSuffix));
         }
     }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QDateTime>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include "BackgroundWriter.h"
+#include "platform/SystemLock.h"
 
 #include <atomic>
 #include <filesystem>
@@ -54,7 +54,7 @@ public:
     // no other program will offer the same copy.
     class Orphan {
     public:
-        Orphan(QString journalPath, std::shared_ptr<QLockFile> lock, std::optional<std::filesystem::path> folder);
+        Orphan(QString journalPath, std::shared_ptr<SystemLock> lock, std::optional<std::filesystem::path> folder);
         QString path() const { return path_; }
         std::string bytes() const;
         QDateTime lastChange() const;
@@ -66,7 +66,7 @@ public:
 
     private:
         QString path_;
-        std::shared_ptr<QLockFile> lock_; // shared by the orphans of one program
+        std::shared_ptr<SystemLock> lock_; // shared by the orphans of one program
         std::optional<std::filesystem::path> folder_;
     };
 
@@ -91,7 +91,7 @@ private:
     QString path_;
     QString folderPath_;
     std::atomic<bool> folderWritten_ = false; // by either thread; at worst both write the same folder
-    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<SystemLock> lock_;
     QTimer pending_;
     bool failing_ = false;
     BackgroundWriter writer_;

@@ -1,7 +1,6 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSemaphore>
@@ -16,6 +15,7 @@
 #include "recovery/BackgroundWriter.h"
 #include "memo/JournalMemo.h"
 #include "recovery/RecoveryCopy.h"
+#include "platform/SystemLock.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 #include "WindowTestSupport.h"
@@ -64,14 +64,15 @@ class RecoveryTest : public QObject {
         return form;
     }
 
-    // What a program that died leaves: a copy, and a lock naming a process that is gone.
+    // What a program that died leaves: a copy, and its lock file, whose system lock is free.
+    // Locks of older versions named a process, which may be alive again under that number.
     void leaveOrphan(const QString& id, const std::string& bytes, bool withLock = true) {
         QDir().mkpath(directory);
         testsupport::writeFile(QFile::encodeName(directory + "/" + id + ".journal").toStdString(), bytes);
         if (withLock) {
             QFile lock(directory + "/" + id + ".lock");
             QVERIFY(lock.open(QIODevice::WriteOnly));
-            lock.write("2147483600\ntimejournal\n\n"); // no such process
+            lock.write(QByteArray::number(QCoreApplication::applicationPid()) + "\ntimejournal\n\n"); // this very one
         }
     }
 
@@ -172,6 +173,24 @@ private slots:
         QCOMPARE(copies(), QStringList{QFileInfo(form->recoveryCopy().path()).fileName()});
         QCOMPARE(readBytes(form->recoveryCopy().path()), lost);
         form->Memo1->document()->setModified(false);
+    }
+
+    // Whether a copy's program runs is its system lock alone: held, the copy is left alone,
+    // whatever its lock file says; free, it is an orphan.
+    void aHeldLockKeepsTheCopyFromBeingOffered() {
+        leaveOrphan("32-cafebabe", "still being written\r\n");
+        {
+            SystemLock held(directory + "/32-cafebabe.lock");
+            QVERIFY(held.tryLock());
+            QVERIFY(RecoveryCopy::orphans(directory).empty());
+            SystemLock second(directory + "/32-cafebabe.lock");
+            QVERIFY(!second.tryLock());
+        }
+        const auto orphans = RecoveryCopy::orphans(directory);
+        QCOMPARE(orphans.size(), std::size_t{1});
+        QCOMPARE(orphans.front().bytes(), std::string("still being written\r\n"));
+        // While this start holds it, no other start offers it.
+        QVERIFY(RecoveryCopy::orphans(directory).empty());
     }
 
     void declinedOrphanIsRemoved() {
