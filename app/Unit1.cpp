@@ -61,9 +61,11 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings, 
     // refused whole at Start instead (journal::kLongestProcedureName).
     Edit1->setMaxLength(std::numeric_limits<int>::max());
     // A fixed single border: the window can be minimised but not resized or maximised.
+    // On Windows a fixed size alone still gets a sizing border, which lets a window manager
+    // maximise the window: the thin frame of a fixed dialog has none.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(sizeHint());
     move(396, 175); // where the window was designed to open
 

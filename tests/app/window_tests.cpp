@@ -23,6 +23,7 @@
 #include "memo/JournalMemo.h"
 #include "TestSupport.h"
 #include "Unit1.h"
+#include "NativeFrame.h"
 #include "WindowTestSupport.h"
 #include "versions/EarlierVersionsWindow.h"
 #include "journal/Recorder.h"
@@ -117,6 +118,10 @@ private slots:
         QCOMPARE(form->minimumSize(), form->maximumSize());
         QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+        // On Windows the frame itself says so: no maximise box, no sizing border.
+        if (const std::optional<bool> grows = frameLetsTheWindowGrow(*form)) {
+            QVERIFY(!*grows);
+        }
 
         // The memo's standard settings.
         QVERIFY(!form->Memo1->isReadOnly());

@@ -1,0 +1,3 @@
+#include "NativeFrame.h"
+
+std::optional<bool> frameLetsTheWindowGrow(QWidget&) { return std::nullopt; }
