@@ -126,6 +126,10 @@ void TForm1::Button1Click() {
     const std::string name = Edit1->text().toStdString();
     const std::string next = journal::toggleMeasurement(caption, name, clock_, settings_, *Memo1, *this);
     Button1->setText(QString::fromStdString(next));
+    // A measurement that runs is kept beside the recovery copy, so that it can be stopped
+    // in a journal restored after a crash.
+    recovery_->setMeasurement(next == journal::kStopCaption ? std::optional(journal::measurementText(*this))
+                                                            : std::nullopt);
     // On disk at once, without the window waiting for it.
     recovery_->updateSoon();
 }
@@ -230,8 +234,15 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::offerRecovery() {
-    offerOrphans(this, *recovery_, [this](const std::string& bytes) {
+    offerOrphans(this, *recovery_, [this](const std::string& bytes, const std::optional<std::string>& measurement) {
         replaceJournal(bytes, journal::VersionReason::Restore);
         Memo1->document()->setModified(Memo1->differsFromClean());
+        // The measurement that ran when the program died runs on, from its own start.
+        if (const std::optional<journal::MeasurementStart> start =
+                measurement ? journal::parseMeasurement(*measurement) : std::nullopt) {
+            static_cast<journal::MeasurementStart&>(*this) = *start;
+            Button1->setText(QString::fromUtf8(journal::kStopCaption.data(), static_cast<qsizetype>(journal::kStopCaption.size())));
+            recovery_->setMeasurement(measurement);
+        }
     });
 }

@@ -1,5 +1,6 @@
 #include "journal/Recorder.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace journal {
@@ -43,6 +44,35 @@ std::size_t countFinishedMeasurements(std::string_view bytes) {
     std::size_t count = 0;
     forEachLine(bytes, [&count](const Line& line) { count += line.text.starts_with(kTotalWords); });
     return count;
+}
+
+namespace {
+
+constexpr std::string_view kMeasurementMagic = "timejournal running measurement\n";
+
+} // namespace
+
+std::string measurementText(const MeasurementStart& start) {
+    char values[128];
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(start.StartInstant.time_since_epoch()).count();
+    std::snprintf(values, sizeof values, "%.17g\n%.17g\n%lld\n", start.StartDate, start.StartTime,
+                  static_cast<long long>(ms));
+    return std::string(kMeasurementMagic) + values;
+}
+
+std::optional<MeasurementStart> parseMeasurement(std::string_view text) {
+    if (!text.starts_with(kMeasurementMagic)) {
+        return std::nullopt;
+    }
+    const std::string rest(text.substr(kMeasurementMagic.size()));
+    MeasurementStart start;
+    long long ms = 0;
+    char end = 0;
+    if (std::sscanf(rest.c_str(), "%lf\n%lf\n%lld%c", &start.StartDate, &start.StartTime, &ms, &end) != 4 || end != '\n') {
+        return std::nullopt;
+    }
+    start.StartInstant = Instant(std::chrono::milliseconds(ms));
+    return start;
 }
 
 } // namespace journal

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,12 @@ struct MeasurementStart {
 std::string toggleMeasurement(std::string_view caption, std::string_view procedureName,
                               const Clock& clock, const RegionalSettings& settings,
                               JournalStore& journal, MeasurementStart& start);
+
+// A running measurement as text, kept beside a recovery copy so that a journal restored after
+// a crash can still be stopped: the start values its start line was written from.
+std::string measurementText(const MeasurementStart& start);
+// The measurement from measurementText's text; nothing for any other text.
+std::optional<MeasurementStart> parseMeasurement(std::string_view text);
 
 // How many measurements a journal holds that have their total line, as the recorder writes it.
 std::size_t countFinishedMeasurements(std::string_view bytes);

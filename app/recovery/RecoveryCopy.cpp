@@ -21,12 +21,13 @@ namespace {
 constexpr char kJournalSuffix[] = ".journal";
 constexpr char kLockSuffix[] = ".lock";
 constexpr char kFolderSuffix[] = ".folder";
+constexpr char kMeasurementSuffix[] = ".measurement";
 constexpr int kWriteDelayMs = 1000;
 
 std::filesystem::path fsPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // Every file of one running program starts with its id: "<id>.journal" for the unsaved
-// journal, "<id>.<n>.journal" for journals set aside, "<id>.folder" and "<id>.lock".
+// journal, "<id>.folder", "<id>.measurement" while a measurement runs, and "<id>.lock".
 QString idOf(const QString& fileName) { return fileName.section(u'.', 0, 0); }
 
 QString fileOf(const QString& directory, const QString& id, const char* suffix) {
@@ -104,7 +105,22 @@ RecoveryCopy::~RecoveryCopy() {
         remove();
         if (!hasJournals(directory_, id_)) {
             QFile::remove(folderPath_);
+            QFile::remove(fileOf(directory_, id_, kMeasurementSuffix));
         }
+    }
+}
+
+void RecoveryCopy::setMeasurement(const std::optional<std::string>& text) {
+    const QString path = fileOf(directory_, id_, kMeasurementSuffix);
+    if (!text) {
+        QFile::remove(path);
+        return;
+    }
+    try {
+        checkDirectory();
+        journal::writeFileAtomically(fsPath(path), *text, QDir::toNativeSeparators(path).toStdString());
+    } catch (const std::exception& e) {
+        failed(e.what());
     }
 }
 
@@ -200,6 +216,15 @@ std::string RecoveryCopy::Orphan::bytes() const {
 
 QDateTime RecoveryCopy::Orphan::lastChange() const { return QFileInfo(path_).lastModified(); }
 
+std::optional<std::string> RecoveryCopy::Orphan::measurement() const {
+    const QFileInfo copy(path_);
+    const QString path = fileOf(copy.absolutePath(), idOf(copy.fileName()), kMeasurementSuffix);
+    if (!QFileInfo::exists(path)) {
+        return std::nullopt;
+    }
+    return journal::readWholeFile(fsPath(path), QDir::toNativeSeparators(path).toStdString());
+}
+
 void RecoveryCopy::Orphan::remove() {
     QFile::remove(path_);
     const QFileInfo copy(path_);
@@ -207,6 +232,7 @@ void RecoveryCopy::Orphan::remove() {
     const QString id = idOf(copy.fileName());
     if (!hasJournals(directory, id)) {
         QFile::remove(fileOf(directory, id, kFolderSuffix));
+        QFile::remove(fileOf(directory, id, kMeasurementSuffix));
     }
     // The lock goes with the last orphan of its program.
 }
@@ -233,7 +259,8 @@ std::vector<RecoveryCopy::Orphan> RecoveryCopy::orphans(const QString& directory
     // A program killed with nothing unsaved leaves only its lock, and its folder if it had
     // unsaved changes once.
     for (const QFileInfo& litter : QDir(directory).entryInfoList(
-             {QStringLiteral("*") + QLatin1String(kFolderSuffix), QStringLiteral("*") + QLatin1String(kLockSuffix)},
+             {QStringLiteral("*") + QLatin1String(kFolderSuffix), QStringLiteral("*") + QLatin1String(kLockSuffix),
+              QStringLiteral("*") + QLatin1String(kMeasurementSuffix)},
              QDir::Files | QDir::Hidden)) {
         const QString id = idOf(litter.fileName());
         if (hasJournals(directory, id)) {
@@ -242,6 +269,7 @@ std::vector<RecoveryCopy::Orphan> RecoveryCopy::orphans(const QString& directory
         SystemLock lock(fileOf(directory, id, kLockSuffix));
         if (lock.tryLock()) { // its program is gone; the lock goes as this one is released
             QFile::remove(fileOf(directory, id, kFolderSuffix));
+            QFile::remove(fileOf(directory, id, kMeasurementSuffix));
         }
     }
     return found;

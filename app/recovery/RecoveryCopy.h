@@ -45,6 +45,9 @@ public:
     void updateSoon();
     // Returns once the copies taken so far are on disk, or have failed.
     void waitForWrites() { writer_.waitUntilIdle(); }
+    // Keeps the running measurement's text beside the copy, so that a restored journal can
+    // still be stopped; none once it is stopped.
+    void setMeasurement(const std::optional<std::string>& text);
     QString path() const { return path_; }
     QString directory() const { return directory_; }
     const std::filesystem::path& folder() const { return folder_; }
@@ -58,6 +61,8 @@ public:
         QString path() const { return path_; }
         std::string bytes() const;
         QDateTime lastChange() const;
+        // The measurement that was running, as RecoveryCopy::setMeasurement kept it.
+        std::optional<std::string> measurement() const;
         // The folder the journal belongs to; none for copies of older versions, which did
         // not record it.
         const std::optional<std::filesystem::path>& folder() const { return folder_; }

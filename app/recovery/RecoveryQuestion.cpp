@@ -111,7 +111,7 @@ private:
 
 } // namespace
 
-void offerOrphans(QWidget* parent, RecoveryCopy& copy, const std::function<void(const std::string&)>& restoreJournal) {
+void offerOrphans(QWidget* parent, RecoveryCopy& copy, const RestoreJournal& restoreJournal) {
     std::vector<RecoveryCopy::Orphan> offered;
     QStringList otherFolders;
     QStringList elsewhere;
@@ -165,7 +165,7 @@ void offerOrphans(QWidget* parent, RecoveryCopy& copy, const std::function<void(
             return; // kept for the next start
         }
         if (box.clickedButton() == restore) {
-            restoreJournal(bytes);
+            restoreJournal(bytes, orphan.measurement());
             // Our own copy first, then the orphan goes: the journal is never in neither.
             copy.update();
             orphan.remove();

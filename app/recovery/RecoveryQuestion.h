@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -8,6 +9,7 @@ class RecoveryCopy;
 
 // Offers back, one by one, the unsaved journals that programs which ended without saving
 // left for the folder of `copy`, until the user restores one (through `restoreJournal`, which puts
-// the bytes into the journal) or puts the question off to the next start. Copies waiting in
-// other folders are only listed.
-void offerOrphans(QWidget* parent, RecoveryCopy& copy, const std::function<void(const std::string&)>& restoreJournal);
+// the bytes into the journal and takes up the measurement that was running, if one was) or
+// puts the question off to the next start. Copies waiting in other folders are only listed.
+using RestoreJournal = std::function<void(const std::string& bytes, const std::optional<std::string>& measurement)>;
+void offerOrphans(QWidget* parent, RecoveryCopy& copy, const RestoreJournal& restoreJournal);

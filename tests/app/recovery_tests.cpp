@@ -193,6 +193,30 @@ private slots:
         QVERIFY(RecoveryCopy::orphans(directory).empty());
     }
 
+    // A measurement running when the program died runs on in the restored journal: Stop,
+    // hours later, writes the end line and the real total.
+    void aRunningMeasurementComesBackWithItsJournal() {
+        {
+            auto form = newWindow();
+            QTest::mouseClick(form->Button1, Qt::LeftButton); // Start at 08:00:00
+            form->recoveryCopy().update();
+        } // dies: the copy and its measurement stay
+        clock.set(2024, 5, 1, 10, 30, 15);
+        auto form = newWindow();
+        windowtest::BoxAnswerer restore(windowtest::press(QStringLiteral("Восстановить")));
+        form->offerRecovery();
+        QVERIFY(restore.seen);
+        QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
+        QCOMPARE(form->Memo1->text(), std::string(" начало: 5/1/24 8:00:00\r\n"
+                                                  "            Конец: 5/1/24 10:30:15\r\n"
+                                                  "            Всего веремни:  2:30:15\r\n"));
+        // Stopped, nothing of it is left beside the copy.
+        QVERIFY(QDir(directory).entryList({"*.measurement"}, QDir::Files).isEmpty());
+        form->Memo1->document()->setModified(false);
+    }
+
     void declinedOrphanIsRemoved() {
         leaveOrphan("12345-deadbeef", "old", false);
         auto form = newWindow();

@@ -3,11 +3,11 @@
 # journal survives an undo and a redo, and yesterday's research.txt, replaced by a save that
 # forgot to load it, comes back through "Прежние версии…", byte for byte.
 # Usage: e2e_history.sh PROGRAM [ROADS]
-# ROADS is "restore versions" unless given; with a launcher (E2E_LAUNCHER=wine), the Windows
+# ROADS is "restore versions measurement" unless given; with a launcher (E2E_LAUNCHER=wine), the Windows
 # program runs under it.
 set -euo pipefail
 program=$(realpath "$1")
-roads=${2:-restore versions}
+roads=${2:-restore versions measurement}
 read -r -a launcher <<<"${E2E_LAUNCHER:-}"
 source "$(dirname "$0")/lib.sh"
 
@@ -85,6 +85,34 @@ save_and_compare "$work/yesterday" "yesterday's journal loaded from the earlier 
 click_versions
 answer_window "the earlier versions window" versions_window Return
 save_and_compare "$work/today" "the day's journal loaded from the earlier versions"
+kill -TERM "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+fi
+# Road 3: a measurement running at the kill runs on in the restored journal; Stop writes the
+# end and the real total.
+if [[ " $roads " == *" measurement "* ]]; then
+rm -f research.txt
+start_program
+xdotool key Tab space                        # Start
+wait_for_copy " начало: "
+sleep 2                                      # the measurement runs at least this long
+kill_program
+start_program
+answer_box Return                            # "Восстановить"
+xdotool key Tab space                        # the button, which reads Stop again
+click_save
+wait_for_file research.txt
+python3 - research.txt <<'PY' || fail "the measurement restored and stopped: $(xxd research.txt)"
+import re, sys
+data = open(sys.argv[1], "rb").read()
+stamp = rb"[0-9./]+ [0-9:]+"
+shape = (rb" \xd0\xbd\xd0\xb0\xd1\x87\xd0\xb0\xd0\xbb\xd0\xbe: " + stamp + rb"\r\n"
+         + rb" {12}\xd0\x9a\xd0\xbe\xd0\xbd\xd0\xb5\xd1\x86: " + stamp + rb"\r\n"
+         + rb" {12}\xd0\x92\xd1\x81\xd0\xb5\xd0\xb3\xd0\xbe \xd0\xb2\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbc\xd0\xbd\xd0\xb8:  0?0:([0-9][0-9]):([0-9][0-9])\r\n")
+m = re.fullmatch(shape, data)
+if not m or int(m.group(1)) * 60 + int(m.group(2)) < 2:
+    sys.exit("got %r" % data)
+PY
 kill -TERM "$program_pid"
 wait "$program_pid" 2>/dev/null || true
 fi
