@@ -315,11 +315,16 @@ std::optional<bool> fileBeginsPieces(const fs::path& file, BytePieces pieces) {
 std::optional<std::string> replacedBySave(BytePieces journal) {
     const fs::path file(kJournalFileName);
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec) || fileBeginsPieces(file, journal) == true) {
+    if (!fs::is_regular_file(file, ec)) {
         return std::nullopt;
     }
+    const std::optional<bool> prefix = fileBeginsPieces(file, journal);
+    if (prefix == true) {
+        return std::nullopt;
+    }
+    // Read whole only to be kept, or when the blocks could not be read (readWholeFile says why).
     std::string old = readWholeFile(file, kJournalFileName);
-    if (beginsWith(journal, old)) {
+    if (!prefix && beginsWith(journal, old)) {
         return std::nullopt;
     }
     return old;

@@ -366,11 +366,6 @@ void TMemo::watch(QTextDocument* doc) {
             emit journalChanged();
         }
     });
-    connect(doc, &QTextDocument::undoCommandAdded, this, [this, doc] {
-        if (doc == document()) {
-            dropFuture();
-        }
-    });
     connect(doc, &QTextDocument::modificationChanged, this, [this, doc](bool modified) {
         // An undo or redo says where it ends up once it is done.
         if (doc != document() || changingItself_ || undoing_) {
