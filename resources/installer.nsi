@@ -1,58 +1,121 @@
-; The Windows installer: timejournal.exe into Program Files, a Start-menu entry with its icon,
-; and an uninstaller that removes what was installed and nothing else, so the user's journals
-; stay wherever they are. scripts/package-windows.sh passes VERSION, STAGE (the folder with
-; timejournal.exe and README.txt), ICON and OUTFILE.
+; The Windows installer, for the user who runs it and without administrator rights:
+; timejournal.exe into %LOCALAPPDATA%\Programs\timejournal, an entry in that user's own Start
+; menu that starts the program in that user's Documents (research.txt is kept in the folder the
+; program starts in), and an uninstall entry under HKCU. The uninstaller removes what was
+; installed and nothing else, so the user's journals stay wherever they are. A newer version
+; installs over an older one; an earlier installation for all users (Program Files, whose
+; Start-menu entry started everyone in the installing account's Documents) is removed first.
+; Pages and messages are in Russian, like the program; /S installs and uninstalls silently.
+; scripts/package-windows.sh passes VERSION, STAGE (the folder with timejournal.exe and
+; README.txt), ICON and OUTFILE.
 ; The program is x64, so the installer may be too; Wine without 32-bit support runs only x64.
 Target amd64-unicode
 SetCompressor /SOLID lzma
 
-Name "Фиксация времени ${VERSION}"
-OutFile "${OUTFILE}"
-Icon "${ICON}"
-UninstallIcon "${ICON}"
-InstallDir "$PROGRAMFILES64\timejournal"
-RequestExecutionLevel admin
-ShowInstDetails show
+!include MUI2.nsh
+!include LogicLib.nsh
 
+!define PRODUCT "Фиксация времени"
+!define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\timejournal"
 
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+; The version in the frame, not in the pages' headings, where it would not fit.
+Name "${PRODUCT}"
+Caption "Установка «${PRODUCT}» ${VERSION}"
+UninstallCaption "Удаление «${PRODUCT}» ${VERSION}"
+BrandingText "${PRODUCT} ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Programs\timejournal"
+; Over an older version: where that one went.
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+RequestExecutionLevel user
+ShowInstDetails show
+ShowUninstDetails show
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+; Started through its Start-menu entry, so that it starts where it will start every day.
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Запустить «${PRODUCT}»"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartThroughShortcut
+
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "Russian"
+
+Function .onInit
+    SetShellVarContext current
+    SetRegView 64
+FunctionEnd
+
+Function un.onInit
+    SetShellVarContext current
+    SetRegView 64
+FunctionEnd
+
+Function StartThroughShortcut
+    ExecShell "" "${SHORTCUT}"
+FunctionEnd
+
+; The all-users installation of earlier versions goes through its own uninstaller, which needs
+; an administrator: Windows asks for one. Its uninstaller leaves journals alone too. Declined or
+; failed, this installation goes on and says what is left.
+Function RemoveAllUsersInstallation
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 == ""
+    ${OrIfNot} ${FileExists} "$0\uninstall.exe"
+        Return
+    ${EndIf}
+    DetailPrint "Удаляется прежняя установка для всех пользователей: $0"
+    ; The uninstaller hands over to a copy of itself and returns at once: wait for its entry to go.
+    ExecShellWait "runas" "$0\uninstall.exe" "/S"
+    StrCpy $1 0
+    ${DoWhile} $1 < 600
+        ClearErrors
+        ReadRegStr $2 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+        ${If} ${Errors}
+            Return
+        ${EndIf}
+        Sleep 100
+        IntOp $1 $1 + 1
+    ${Loop}
+    DetailPrint "Прежняя установка для всех пользователей осталась в «$0»."
+    MessageBox MB_OK|MB_ICONINFORMATION "Прежняя версия, установленная для всех пользователей в «$0», не удалена. Её можно удалить в списке установленных программ Windows." /SD IDOK
+FunctionEnd
 
 Section
-    SetRegView 64
+    Call RemoveAllUsersInstallation
+
     SetOutPath "$INSTDIR"
     File "${STAGE}/timejournal.exe"
     File "${STAGE}/README.txt"
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
-    ; research.txt goes to the folder the program starts in: the user's documents, not Program
-    ; Files, which ordinary users cannot write.
-    SetShellVarContext current
+    ; The Start-menu entry starts the program in this user's Documents, not in the program's
+    ; folder: that is where research.txt belongs.
     SetOutPath "$DOCUMENTS"
-    SetShellVarContext all
-    CreateShortcut "$SMPROGRAMS\Фиксация времени.lnk" "$INSTDIR\timejournal.exe" "" "$INSTDIR\timejournal.exe" 0
+    CreateShortcut "${SHORTCUT}" "$INSTDIR\timejournal.exe" "" "$INSTDIR\timejournal.exe" 0
 
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Фиксация времени"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\timejournal.exe"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
-    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
-    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\timejournal.exe"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
 Section "Uninstall"
-    SetRegView 64
-    SetShellVarContext all
-    Delete "$SMPROGRAMS\Фиксация времени.lnk"
+    Delete "${SHORTCUT}"
     Delete "$INSTDIR\timejournal.exe"
     Delete "$INSTDIR\README.txt"
     Delete "$INSTDIR\uninstall.exe"
     ; Not /r: a journal someone kept here stays, and so does the folder holding it.
     RMDir "$INSTDIR"
-    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

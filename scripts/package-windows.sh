@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Windows downloads from the Windows build, into OUTPUT_DIR (build/windows-packages
 # by default): timejournal-<version>-windows-x64.zip, the program and a short read-me, and
-# timejournal-<version>-windows-x64-setup.exe, an installer into Program Files with a
-# Start-menu entry and an uninstaller. Prints the two paths.
+# timejournal-<version>-windows-x64-setup.exe, an installer for the user who runs it, with an
+# entry in that user's Start menu and an uninstaller. Prints the two paths.
 # Usage: scripts/package-windows.sh [OUTPUT_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

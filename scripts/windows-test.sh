@@ -17,10 +17,10 @@ source scripts/wine-env.sh
 
 ctest --preset windows
 
-# The downloads: the zip holds the program and its read-me; the installer installs, starts
-# and uninstalls cleanly.
+# The downloads: the zip holds the program and its read-me; the installer installs, starts,
+# upgrades and uninstalls cleanly.
 mapfile -t packages < <(scripts/package-windows.sh "$work/packages")
 [[ "$(unzip -Z1 "${packages[0]}" | sort | tr '\n' ' ')" == "README.txt timejournal.exe " ]] ||
     { echo "FAIL: ${packages[0]} holds $(unzip -Z1 "${packages[0]}")"; exit 1; }
 version=$(sed -n 's/^project(timejournal VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-tests/windows/installer_test.sh "${packages[1]}" "$version"
+tests/windows/installer_test.sh "${packages[1]}" "${packages[0]}" "$version" build/windows/read_shortcut.exe

@@ -19,7 +19,10 @@ export DISPLAY=":$number"
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
 # No prompts to install Wine's Mono or Gecko: the program needs neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-wineboot --init >"$work/wineboot.log" 2>&1
+# Wine links the user's Documents and the like to folders in HOME: scratch ones here, so that a
+# program the tests start through a shortcut saves nothing in the real home.
+mkdir -p "$work/home/Documents"
+HOME="$work/home" wineboot --init >"$work/wineboot.log" 2>&1
 wineserver -w
 # One server for all the tests, so that each program starts in about a second; and Wine's
 # own background programs started now, not by the first test, whose output they would hold
