@@ -90,15 +90,40 @@ wait "$program_pid" 2>/dev/null || true
 fi
 # Road 3: a measurement running at the kill runs on in the restored journal; Stop writes the
 # end and the real total.
+# Under Wine, each program here is the first of a fresh Wine server, as after a restart with
+# nothing else running: Wine then gives the second the process number of the one killed.
 if [[ " $roads " == *" measurement "* ]]; then
+under_wine=false
+[[ "${launcher[*]-}" != wine ]] || under_wine=true
+fresh_wine_server() {
+    if $under_wine; then
+        wineserver -k 2>/dev/null || true
+        wineserver -w
+    fi
+}
+# The recovery copies' names.
+copy_names() {
+    local copy
+    # shellcheck disable=SC2086
+    for copy in $recovery_copies; do [[ -e "$copy" ]] && basename "$copy"; done
+}
 rm -f research.txt
+fresh_wine_server
 start_program
 xdotool key Tab space                        # Start
 wait_for_copy " начало: "
 sleep 2                                      # the measurement runs at least this long
+killed_copy=$(copy_names)
 kill_program
+fresh_wine_server
 start_program
 answer_box Return                            # "Восстановить"
+if $under_wine; then
+    # The restored journal's copy, named by this program's own process number: the killed
+    # one's again. "<number>-<random>.journal"
+    number_repeats() { copy_names | grep -vxF "$killed_copy" | grep -q "^${killed_copy%%-*}-"; }
+    wait_for "the restarted program to have process number ${killed_copy%%-*} again, the case this road is for" 10 number_repeats
+fi
 xdotool key Tab space                        # the button, which reads Stop again
 click_save
 wait_for_file research.txt
@@ -115,5 +140,12 @@ if not m or int(m.group(1)) * 60 + int(m.group(2)) < 2:
 PY
 kill -TERM "$program_pid"
 wait "$program_pid" 2>/dev/null || true
+if $under_wine; then
+    # Back to the one server the other tests share, started without this test's output, which
+    # it would otherwise hold open.
+    fresh_wine_server
+    wineserver -p >/dev/null 2>&1 </dev/null
+    wine cmd.exe /c exit >/dev/null 2>&1 </dev/null
+fi
 fi
 echo "1 passed, 0 failed"
