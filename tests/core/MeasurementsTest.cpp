@@ -1,6 +1,7 @@
 #include "journal/Measurements.h"
 
 #include "TestSupport.h"
+#include "journal/MeasurementsExport.h"
 #include "journal/Recorder.h"
 
 #include <functional>
@@ -457,6 +458,112 @@ TEST(TotalsOf, ATotalPastSixtyFourBitsIsRefusedWithTheLine) {
     } catch (const std::overflow_error& e) {
         EXPECT_NE(std::string(e.what()).find("line 7"), std::string::npos) << e.what();
     }
+}
+
+TEST(HoursMinutesSeconds, LikeTheTotalLines) {
+    const std::vector<std::pair<std::int64_t, std::string>> cases{
+        {0, "0:00:00"},
+        {59, "0:00:59"},
+        {60, "0:01:00"},
+        {3599, "0:59:59"},
+        {3600, "1:00:00"},
+        {93'600, "26:00:00"},
+        {-1, "-0:00:01"},
+        {-3723, "-1:02:03"},
+        {std::numeric_limits<std::int64_t>::max(), "2562047788015215:30:07"},
+        {std::numeric_limits<std::int64_t>::min(), "-2562047788015215:30:08"},
+    };
+    for (const auto& [seconds, text] : cases) {
+        EXPECT_EQ(journal::hoursMinutesSeconds(seconds), text);
+    }
+}
+
+constexpr std::string_view kMark = "\xEF\xBB\xBF";
+
+TEST(MeasurementsCsv, SmallExportByteForByte) {
+    const std::vector<Measurement> measurements{
+        {"Опыт 1", "01.05.2024 8:00:00", "01.05.2024 8:02:42", 162, 1, 3},
+        {"Опыт 1", "01.05.2024 9:00:00", "02.05.2024 11:00:01", 93'601, 4, 6},
+        {"Проба \"А\"; 2", "03.05.2024 8:00:00", "", std::nullopt, 7, 7},
+    };
+    const auto totals = journal::totalsOf(measurements);
+    EXPECT_EQ(journal::measurementsCsv(totals, measurements, ';'),
+              std::string(kMark) +
+                  "Процедура;Измерений;Всего;Всего, с;Среднее;Среднее, с;Кратчайшее;Кратчайшее, с;"
+                  "Самое долгое;Самое долгое, с\r\n"
+                  "Опыт 1;2;26:02:43;93763;13:01:22;46882;0:02:42;162;26:00:01;93601\r\n"
+                  "\r\n"
+                  "Процедура;Начало;Конец;Длительность;Длительность, с\r\n"
+                  "Опыт 1;01.05.2024 8:00:00;01.05.2024 8:02:42;0:02:42;162\r\n"
+                  "Опыт 1;01.05.2024 9:00:00;02.05.2024 11:00:01;26:00:01;93601\r\n"
+                  "\"Проба \"\"А\"\"; 2\";03.05.2024 8:00:00;;;\r\n");
+    EXPECT_EQ(journal::measurementsCsv(totals, measurements, ','),
+              std::string(kMark) +
+                  "Процедура,Измерений,Всего,\"Всего, с\",Среднее,\"Среднее, "
+                  "с\",Кратчайшее,\"Кратчайшее, с\","
+                  "Самое долгое,\"Самое долгое, с\"\r\n"
+                  "Опыт 1,2,26:02:43,93763,13:01:22,46882,0:02:42,162,26:00:01,93601\r\n"
+                  "\r\n"
+                  "Процедура,Начало,Конец,Длительность,\"Длительность, с\"\r\n"
+                  "Опыт 1,01.05.2024 8:00:00,01.05.2024 8:02:42,0:02:42,162\r\n"
+                  "Опыт 1,01.05.2024 9:00:00,02.05.2024 11:00:01,26:00:01,93601\r\n"
+                  "\"Проба \"\"А\"\"; 2\",03.05.2024 8:00:00,,,\r\n");
+}
+
+TEST(MeasurementsCsv, QuotesExactlyTheFieldsThatNeedIt) {
+    struct Case {
+        std::string name;
+        char separator;
+        std::string field;
+    };
+    const std::vector<Case> cases{
+        {"Опыт", ';', "Опыт"},
+        {"", ';', ""},
+        {"a;b", ';', "\"a;b\""},
+        {"a,b", ';', "a,b"},
+        {"a,b", ',', "\"a,b\""},
+        {"a;b", ',', "a;b"},
+        {"say \"hi\"", ';', "\"say \"\"hi\"\"\""},
+        {"\"", ';', "\"\"\"\""},
+        {"two\r\nlines", ';', "\"two\r\nlines\""},
+        {"lf\nonly", ',', "\"lf\nonly\""},
+        {"cr\ronly", ',', "\"cr\ronly\""},
+        {"tab\there", ';', "tab\there"},
+        {"tab\there", '\t', "\"tab\there\""},
+        {" spaces ", ',', " spaces "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Measurement> measurements{running(c.name)};
+        const std::string sep(1, c.separator);
+        const std::string csv = journal::measurementsCsv({}, measurements, c.separator);
+        const std::string row = c.field + sep + "s" + sep + sep + sep + "\r\n";
+        ASSERT_GE(csv.size(), row.size());
+        EXPECT_EQ(csv.substr(csv.size() - row.size()), row);
+    }
+}
+
+TEST(MeasurementsCsv, RefusesSeparatorsThatCannotBeToldApart) {
+    for (const char separator : {'"', '\r', '\n'}) {
+        EXPECT_THROW(journal::measurementsCsv({}, {}, separator), std::invalid_argument)
+            << int{separator};
+    }
+}
+
+TEST(TabSeparated, PastesAsOneCellEachAndNoByteOrderMark) {
+    const std::vector<Measurement> measurements{
+        {"tab\there", "01.05.2024 8:00:00", "01.05.2024 8:00:05", 5, 1, 3},
+        {"\"quoted\", plain", "01.05.2024 9:00:00", "", std::nullopt, 4, 4},
+    };
+    EXPECT_EQ(journal::measurementsTabSeparated(measurements),
+              "Процедура\tНачало\tКонец\tДлительность\tДлительность, с\r\n"
+              "\"tab\there\"\t01.05.2024 8:00:00\t01.05.2024 8:00:05\t0:00:05\t5\r\n"
+              "\"\"\"quoted\"\", plain\"\t01.05.2024 9:00:00\t\t\t\r\n");
+    EXPECT_EQ(
+        journal::totalsTabSeparated(journal::totalsOf(measurements)),
+        "Процедура\tИзмерений\tВсего\tВсего, с\tСреднее\tСреднее, с\tКратчайшее\tКратчайшее, с\t"
+        "Самое долгое\tСамое долгое, с\r\n"
+        "\"tab\there\"\t1\t0:00:05\t5\t0:00:05\t5\t0:00:05\t5\t0:00:05\t5\r\n");
 }
 
 } // namespace
