@@ -17,6 +17,7 @@
 #include "memo/JournalMemo.h"
 #include "recovery/RecoveryCopy.h"
 #include "recovery/RecoveryQuestion.h"
+#include "totals/TotalsWindow.h"
 #include "versions/EarlierVersionsWindow.h"
 #include "journal/EarlierVersions.h"
 #include "journal/JournalFile.h"
@@ -54,6 +55,7 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings, 
     MenuItem1 = ui_->MenuItem1;
     MenuItem2 = ui_->MenuItem2;
     MenuItem3 = ui_->MenuItem3;
+    MenuItem4 = ui_->MenuItem4;
 
     fitNameRow();
     keepJournalLinesLeftToRight();
@@ -81,6 +83,7 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings, 
     bind(MenuItem1, &QAction::triggered, &TForm1::MenuItem1Click);
     bind(MenuItem2, &QAction::triggered, &TForm1::MenuItem2Click);
     bind(MenuItem3, &QAction::triggered, &TForm1::MenuItem3Click);
+    bind(MenuItem4, &QAction::triggered, &TForm1::MenuItem4Click);
 
     // A long journal's document leaves most of a hundred megabytes behind; given back once
     // the command that dropped it is done and has let go of what else it held.
@@ -176,6 +179,20 @@ void TForm1::MenuItem3Click() {
         });
     });
     window.exec();
+}
+
+void TForm1::MenuItem4Click() {
+    const WaitCursor waiting;
+    if (totals_) {
+        totals_->refresh();
+    } else {
+        // Beside the main window, not over it: the journal stays in reach while it is open.
+        totals_ = new TTotalsWindow([this] { return Memo1->text(); }, this);
+        totals_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    totals_->show();
+    totals_->raise();
+    totals_->activateWindow();
 }
 
 void TForm1::replaceJournal(std::string bytes, journal::VersionReason reason) {

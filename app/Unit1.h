@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
 #include "journal/DateTimeText.h"
 #include "journal/EarlierVersions.h"
 #include "journal/Recorder.h"
+#include "totals/TotalsWindow.h"
 
 class QAction;
 class QLabel;
@@ -16,6 +18,7 @@ class QPushButton;
 class RecoveryCopy;
 class TFileVersionInfo;
 class TMemo;
+
 
 namespace Ui {
 class TForm1;
@@ -40,6 +43,7 @@ public:
     QAction* MenuItem1;
     QAction* MenuItem2;
     QAction* MenuItem3;
+    QAction* MenuItem4;
 
     std::unique_ptr<TFileVersionInfo> VersionInfo;
 
@@ -49,6 +53,9 @@ public:
     void MenuItem2Click();
     // Lists this folder's earlier versions; the one chosen is loaded as a load would.
     void MenuItem3Click();
+    // Opens the totals of the journal as it is now, or reads it again into the one open.
+    void MenuItem4Click();
+    TTotalsWindow* totalsWindow() const { return totals_; }
 
     // Offers back, one by one, the unsaved journals of programs that ended without saving
     // them, until the user restores one or puts the question off to the next start.
@@ -76,6 +83,7 @@ private:
     const journal::RegionalSettings settings_;
     std::unique_ptr<RecoveryCopy> recovery_;
     std::unique_ptr<journal::EarlierVersions> versions_;
+    QPointer<TTotalsWindow> totals_;
 };
 
 // The one main window, as long as it exists.

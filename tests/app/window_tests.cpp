@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTimer>
 
 #include <filesystem>
@@ -25,6 +27,7 @@
 #include "Unit1.h"
 #include "NativeFrame.h"
 #include "WindowTestSupport.h"
+#include "totals/TotalsWindow.h"
 #include "versions/EarlierVersionsWindow.h"
 #include "journal/Recorder.h"
 
@@ -102,11 +105,12 @@ private slots:
         QCOMPARE(children.indexOf(form->Edit1), 2);
         QCOMPARE(children.indexOf(form->Button1), 3);
 
-        // Menu: three commands on the bar itself, no sub-menus, all of them within the window.
+        // Menu: four commands on the bar itself, no sub-menus, all of them within the window.
         const QList<QAction*> actions = form->MainMenu1->actions();
-        QCOMPARE(actions, (QList<QAction*>{form->MenuItem1, form->MenuItem2, form->MenuItem3}));
+        QCOMPARE(actions, (QList<QAction*>{form->MenuItem1, form->MenuItem2, form->MenuItem4, form->MenuItem3}));
         QCOMPARE(form->MenuItem1->text(), QStringLiteral("Сохранить"));
         QCOMPARE(form->MenuItem2->text(), QStringLiteral("Загрузить"));
+        QCOMPARE(form->MenuItem4->text(), QStringLiteral("Итоги…"));
         QCOMPARE(form->MenuItem3->text(), QStringLiteral("Прежние версии…"));
         for (QAction* action : actions) {
             QVERIFY(!action->menu());
@@ -427,6 +431,82 @@ private slots:
         QTest::keySequence(form->Memo1, QKeySequence::Undo);
         QCOMPARE(form->Memo1->text(), today);
         QVERIFY(!form->Memo1->document()->isModified());
+    }
+
+    // The totals of measurements made with the button: counted per procedure by its exact
+    // name, sortable, copied and saved as the user sees them, and read again on request.
+    void totalsOfMeasurementsMadeWithTheButton() {
+        const auto measure = [this](const QString& name, int startMinute, int seconds) {
+            form->Edit1->setText(name);
+            window->clock.set(2011, 3, 23, 9, startMinute, 0, 0);
+            clickButton();
+            window->clock.set(2011, 3, 23, 9 + seconds / 3600, startMinute + seconds % 3600 / 60, seconds % 60, 0);
+            clickButton();
+        };
+        measure(QStringLiteral("Опыт 1"), 0, 90);
+        measure(QStringLiteral("опыт 1"), 5, 3600);
+        measure(QStringLiteral("Опыт 1"), 10, 30);
+        journal::appendLine(*form->Memo1, "заметка между измерениями");
+        measure(QStringLiteral("Опыт 1 "), 20, 1);
+        form->Edit1->setText(QStringLiteral("Опыт 2"));
+        clickButton(); // still running
+
+        clickMenu(form->MenuItem4);
+        TTotalsWindow* totals = form->totalsWindow();
+        QVERIFY(totals && totals->isVisible());
+        QVERIFY(!totals->isModal());
+        const auto row = [](QTableView* table, int r) {
+            QStringList cells;
+            for (int c = 0; c < table->model()->columnCount(); ++c) {
+                cells << table->model()->index(r, c).data().toString();
+            }
+            return cells.join(u'|');
+        };
+        QCOMPARE(totals->TotalsTable->model()->rowCount(), 3);
+        QCOMPARE(row(totals->TotalsTable, 0), QStringLiteral("Опыт 1|2|0:02:00|0:01:00|0:00:30|0:01:30"));
+        QCOMPARE(row(totals->TotalsTable, 1), QStringLiteral("опыт 1|1|1:00:00|1:00:00|1:00:00|1:00:00"));
+        QCOMPARE(row(totals->TotalsTable, 2), QStringLiteral("Опыт 1 |1|0:00:01|0:00:01|0:00:01|0:00:01"));
+        QCOMPARE(totals->MeasurementsTable->model()->rowCount(), 5);
+        QCOMPARE(row(totals->MeasurementsTable, 0), QStringLiteral("Опыт 1|23.03.2011 09:00:00|23.03.2011 09:01:30|0:01:30"));
+        QCOMPARE(row(totals->MeasurementsTable, 4), QStringLiteral("Опыт 2|23.03.2011 09:20:01|не закончено|"));
+        QVERIFY2(totals->Summary->text().contains(QStringLiteral("не закончено: 1")), qPrintable(totals->Summary->text()));
+
+        // The longest total first, by a click on its column's header.
+        QHeaderView* header = totals->TotalsTable->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(2) + 5, 5));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(2) + 5, 5));
+        QCOMPARE(row(totals->TotalsTable, 0).section(u'|', 0, 0), QStringLiteral("опыт 1"));
+
+        // Nothing selected: the whole table of procedures, as shown; the selected measurement
+        // once its table was used.
+        const QString totalsCopy = QStringLiteral("Процедура\tИзмерений\tВсего\tВсего, с");
+        totals->copyRows();
+        QVERIFY2(QGuiApplication::clipboard()->text().startsWith(totalsCopy), qPrintable(QGuiApplication::clipboard()->text()));
+        QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("\r\nопыт 1\t1\t1:00:00\t3600\t")));
+        totals->MeasurementsTable->setFocus();
+        totals->MeasurementsTable->selectRow(1);
+        QTest::keySequence(totals->MeasurementsTable, QKeySequence::Copy);
+        const QStringList copied = QGuiApplication::clipboard()->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(copied.size(), 2);
+        QVERIFY2(copied[1].startsWith(QStringLiteral("опыт 1\t23.03.2011 09:05:00\t23.03.2011 10:05:00\t1:00:00\t3600")), qPrintable(copied[1]));
+
+        totals->saveCsv(QStringLiteral("totals.csv"));
+        const std::string csv = fileBytes("totals.csv");
+        QVERIFY(csv.starts_with("\xEF\xBB\xBF\xD0\x9F")); // the mark, then "П"
+        const std::string separator(1, TTotalsWindow::csvSeparator());
+        QVERIFY(csv.find("\r\nопыт 1" + separator + "1" + separator + "1:00:00" + separator + "3600" + separator) != std::string::npos);
+
+        // The journal as it is now, on request and on the command again, in the same window.
+        window->clock.set(2011, 3, 23, 9, 21, 0, 0);
+        clickButton(); // Stop
+        QCOMPARE(totals->MeasurementsTable->model()->index(4, 3).data().toString(), QString());
+        QTest::mouseClick(totals->RefreshButton, Qt::LeftButton);
+        QCOMPARE(totals->MeasurementsTable->model()->index(4, 3).data().toString(), QStringLiteral("0:00:59"));
+        QCOMPARE(totals->TotalsTable->model()->rowCount(), 4);
+        form->Memo1->replaceText("");
+        clickMenu(form->MenuItem4);
+        QCOMPARE(form->totalsWindow(), totals);
+        QCOMPARE(totals->TotalsTable->model()->rowCount(), 0);
     }
 
     // A load shows the wait cursor while it runs, and gives the cursor back however it ends.

@@ -24,7 +24,7 @@ save_and_compare() {
 }
 research_holds_expected() { cmp -s research.txt "$expected_file"; }
 
-click_versions() { xdotool mousemove --window "$window" 230 10 click 1; }
+click_versions() { xdotool mousemove --window "$window" 290 10 click 1; }
 # xdotool's name match takes the main window too under Wine: the title says which is which.
 versions_window() {
     local id
