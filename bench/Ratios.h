@@ -52,6 +52,19 @@ public:
         return over;
     }
 
+    // For goals the user sees as a time, not beside a floor: prints the case's time against
+    // its goal in seconds. Returns whether it is over.
+    bool printTimeGoal(const std::string& measured, double goalSeconds) const {
+        const auto m = seconds_.find(measured);
+        if (m == seconds_.end()) {
+            return false;
+        }
+        const bool over = m->second > goalSeconds;
+        std::printf("%-44s %10.3fms  goal %.0fms%s\n", measured.c_str(), m->second * 1e3, goalSeconds * 1e3,
+                    over ? "  OVER" : "");
+        return over;
+    }
+
 private:
     std::map<std::string, double> seconds_;
 };

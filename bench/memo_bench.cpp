@@ -2,7 +2,8 @@
 // appended measurement for 1, 10 and 30 MB journals, each beside its floor: the text edit's
 // own setPlainText of the same text, writing the same bytes, and the same append to an empty
 // memo. Then the window's responsiveness while typing into a long journal with the recovery
-// copy on, beside typing into a short one and into the stock text edit; and the resident memory of the program with a
+// copy on, beside typing into a short one and into the stock text edit; "Итоги…" on a long
+// journal against its goal in time; and the resident memory of the program with a
 // long journal loaded, beside a bare text edit holding the same text.
 #include <benchmark/benchmark.h>
 
@@ -24,6 +25,7 @@
 
 #include "memo/JournalMemo.h"
 #include "recovery/RecoveryCopy.h"
+#include "totals/TotalsWindow.h"
 #include "BenchSupport.h"
 #include "ProbeRun.h"
 #include "Ratios.h"
@@ -104,6 +106,22 @@ void BM_MemoSave(benchmark::State& state) {
     shown.memo.replaceText(journalOfSize(state.range(0) * kMegabyte));
     for (auto _ : state) {
         journal::saveJournal(shown.memo);
+    }
+}
+
+// "Итоги…" on a long journal of measurements: from the command to the window painted with
+// both tables, the journal read and added up.
+void BM_TotalsWindow(benchmark::State& state) {
+    ShownMemo shown;
+    shown.memo.replaceText(journalOfSize(state.range(0) * kMegabyte));
+    for (auto _ : state) {
+        auto window = std::make_unique<TTotalsWindow>([&shown] { return shown.memo.text(); });
+        window->show();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        window.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
     }
 }
 
@@ -305,6 +323,7 @@ BENCHMARK(BM_SetPlainText)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_MemoSave)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MemoSaveAfterEdit)->ArgsProduct({kSizes, {kStart, kMiddle, kEnd}})->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RawWrite)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TotalsWindow)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MemoAppend)->Arg(0)->ArgsProduct({kSizes})->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
@@ -336,6 +355,7 @@ int main(int argc, char** argv) {
         pairs.push_back({name("BM_MemoAppend", {size}), name("BM_MemoAppend", {0}), 1.5});
     }
     reporter.printRatios(pairs);
+    reporter.printTimeGoal(name("BM_TotalsWindow", {30}), 0.5);
     printTyping();
     printMemory(probe);
     benchmark::Shutdown();
