@@ -91,7 +91,8 @@ struct ProcedureTotals {
 // Totals of the finished measurements, one entry per procedure in the order of its first
 // finished measurement. Unfinished measurements count nowhere here: how long they took is not
 // known. Throws std::overflow_error when a procedure's total passes what 64 bits of seconds
-// hold, which only a hand-made journal can do.
+// hold, which only a hand-made journal can do, and std::invalid_argument for a negative
+// duration, which readMeasurements never gives.
 std::vector<ProcedureTotals> totalsOf(std::span<const Measurement> measurements);
 
 } // namespace journal

@@ -26,6 +26,10 @@ void PrintTo(const Measurement& m, std::ostream* out) {
          << (m.seconds ? std::to_string(*m.seconds) : "running") << " lines " << m.line << "-"
          << m.lastLine << "}";
 }
+void PrintTo(const ProcedureTotals& t, std::ostream* out) {
+    *out << "{\"" << t.name << "\" " << t.count << " total " << t.total << " mean " << t.mean << " "
+         << t.shortest << "-" << t.longest << "}";
+}
 void PrintTo(const UnreadableBlock& b, std::ostream* out) {
     *out << "{line " << b.line << " why " << static_cast<int>(b.why) << "}";
 }
@@ -420,6 +424,32 @@ TEST(TotalsOf, PerProcedureByteForByteInOrderOfFirstFinished) {
     EXPECT_TRUE(journal::totalsOf(std::vector<Measurement>{running("C")}).empty());
 }
 
+// Enough procedures, and names alike enough, that a lookup by name has to tell apart names
+// sharing their first and last bytes, their length or a prefix, and keep them through growth.
+TEST(TotalsOf, ManyProceduresTakingTurns) {
+    std::vector<std::string> names{"", "a", "ab", "abc", "abcdefg", "abcdefgh", "abcdefghi"};
+    for (int i = 0; i < 600; ++i) {
+        const std::string n = std::to_string(i);
+        names.push_back("Опыт " + n);
+        names.push_back("Серия " + n + " опыта одного и того же");
+        names.push_back("Серия опыта " + n + " одного и того же");
+    }
+    std::vector<Measurement> measurements;
+    for (std::int64_t round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            measurements.push_back(
+                finished(names[i], round * 10 + static_cast<std::int64_t>(i % 7)));
+        }
+    }
+    const std::vector<ProcedureTotals> totals = journal::totalsOf(measurements);
+    ASSERT_EQ(totals.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::int64_t s = static_cast<std::int64_t>(i % 7);
+        EXPECT_EQ(totals[i], (ProcedureTotals{names[i], 3, 3 * s + 30, s + 10, s, s + 20}))
+            << names[i];
+    }
+}
+
 TEST(TotalsOf, MeanRoundsHalfUp) {
     struct Case {
         std::vector<std::int64_t> seconds;
@@ -457,6 +487,16 @@ TEST(TotalsOf, ATotalPastSixtyFourBitsIsRefusedWithTheLine) {
         FAIL() << "no error";
     } catch (const std::overflow_error& e) {
         EXPECT_NE(std::string(e.what()).find("line 7"), std::string::npos) << e.what();
+    }
+}
+
+TEST(TotalsOf, ANegativeDurationIsRefusedWithTheLine) {
+    const std::vector<Measurement> measurements{finished("x", 5, 1), finished("x", -1, 4)};
+    try {
+        journal::totalsOf(measurements);
+        FAIL() << "no error";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("line 4"), std::string::npos) << e.what();
     }
 }
 
