@@ -4,9 +4,8 @@
 #include "journal/Recorder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <functional>
-#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -78,17 +77,40 @@ std::optional<Duration> readDuration(std::string_view text) {
     return Duration{negative, hours * 3600 + minutes * 60 + seconds};
 }
 
-// Where the last start words of a line begin: the first of the reversed words in the reversed
-// line. Most bytes of a date, a time or a note are no byte of the words, and the search then
-// steps the words' whole length at once.
+// How far the search for the start words steps back from a place whose first byte is `c`:
+// to the nearest later place in the words holding `c`, or past the words when none does.
+struct StepsBack {
+    std::array<unsigned char, 256> byByte{};
+
+    constexpr StepsBack() {
+        static_assert(kStartWords.size() < 256);
+        byByte.fill(static_cast<unsigned char>(kStartWords.size()));
+        for (std::size_t i = kStartWords.size() - 1; i > 0; --i) {
+            byByte[static_cast<unsigned char>(kStartWords[i])] = static_cast<unsigned char>(i);
+        }
+    }
+};
+constexpr StepsBack kStepsBack;
+
+// Where the last start words of a line begin, searched from the line's end (Horspool's search
+// run backwards): most bytes of a date, a time or a note are no byte of the words, and the
+// search then steps back the words' whole length at once.
 std::size_t lastStartWords(std::string_view text) {
-    using Reversed = std::reverse_iterator<std::string_view::const_iterator>;
-    static const std::boyer_moore_horspool_searcher<Reversed> words(kStartWords.rbegin(),
-                                                                    kStartWords.rend());
-    const Reversed found = std::search(text.rbegin(), text.rend(), words);
-    return found == text.rend()
-               ? std::string_view::npos
-               : static_cast<std::size_t>(text.rend() - found) - kStartWords.size();
+    constexpr std::size_t n = kStartWords.size();
+    if (text.size() < n) {
+        return std::string_view::npos;
+    }
+    const char* const data = text.data();
+    for (std::size_t at = text.size() - n;;) {
+        if (std::memcmp(data + at, kStartWords.data(), n) == 0) {
+            return at;
+        }
+        const std::size_t step = kStepsBack.byByte[static_cast<unsigned char>(data[at])];
+        if (at < step) {
+            return std::string_view::npos;
+        }
+        at -= step;
+    }
 }
 
 // Whether `text` begins with `words`: a compare of known length, which the compiler does in

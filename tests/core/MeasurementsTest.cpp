@@ -381,6 +381,30 @@ TEST(ReadMeasurements, AnyBytesAreTakenAsTheyAre) {
     }
 }
 
+// The start words found at every place in a line, among bytes that are also bytes of the
+// words, so that a search stepping too far or too little shows.
+TEST(ReadMeasurements, StartWordsFoundWhereverTheyStand) {
+    const std::string filler = "9 :\xD0\xBE.\xD1";
+    const auto fill = [&filler](std::size_t size, std::size_t from) {
+        std::string text;
+        for (std::size_t i = 0; i < size; ++i) {
+            text += filler[(from + i) % filler.size()];
+        }
+        return text;
+    };
+    for (std::size_t before = 0; before < 40; ++before) {
+        for (std::size_t after = 0; after < 40; ++after) {
+            const std::string name = fill(before, after);
+            const std::string stamp = fill(after, before);
+            const std::string bytes = startLine(name, stamp);
+            const auto read = journal::readMeasurements(bytes);
+            ASSERT_EQ(read.measurements.size(), 1u) << before << " " << after;
+            EXPECT_EQ(read.measurements[0].name, name) << before << " " << after;
+            EXPECT_EQ(read.measurements[0].start, stamp) << before << " " << after;
+        }
+    }
+}
+
 // Shapes that would make a careless search quadratic: a long line full of near misses, and
 // a line of start words, whose name is all but the last.
 TEST(ReadMeasurements, LongLinesOfNearMisses) {
