@@ -41,9 +41,9 @@ void check(bool condition, const std::string& what, std::size_t line = 0) {
 }
 
 // An empty text may point anywhere, the end of an unfinished measurement nowhere at all.
-bool inside(std::string_view part, std::string_view whole) {
-    return part.empty() || (part.data() >= whole.data() &&
-                            part.data() + part.size() <= whole.data() + whole.size());
+bool inside(std::string_view piece, std::string_view whole) {
+    return piece.empty() || (piece.data() >= whole.data() &&
+                             piece.data() + piece.size() <= whole.data() + whole.size());
 }
 
 // The journal's lines as the memo numbers them, counted from 1.
