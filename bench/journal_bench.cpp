@@ -1,5 +1,6 @@
-// Save and load of research.txt beside writing and reading the same bytes directly, and one
-// appended measurement on a large journal beside the same on an empty one.
+// Save and load of research.txt beside writing and reading the same bytes directly, one
+// appended measurement on a large journal beside the same on an empty one, and the
+// measurements and totals of a long journal beside loading it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "Ratios.h"
 #include "journal/EarlierVersions.h"
 #include "journal/JournalFile.h"
+#include "journal/Measurements.h"
 #include "journal/Recorder.h"
 
 namespace fs = std::filesystem;
@@ -115,6 +117,47 @@ void BM_AppendMeasurement(benchmark::State& state) {
     }
 }
 
+// A journal as months of work leave it: some eighty procedures taking turns, a note now and
+// then, about 140 bytes per measurement, so that 30 MB hold some 220,000 of them.
+std::string measuredJournal(std::size_t size) {
+    std::string text;
+    text.reserve(size + 256);
+    for (unsigned i = 0; text.size() < size; ++i) {
+        const std::string name = (i % 3 ? "Опыт " : "Проба ") + std::to_string(i * 7 % 41);
+        const unsigned seconds = i * 37 % 5000;
+        text += name + " начало: 23.03.2011 9:05:07\r\n";
+        if (i % 50 == 0) {
+            text += "реактив из новой партии\r\n";
+        }
+        text += "            Конец: 23.03.2011 10:28:27\r\n";
+        text += "            Всего веремни:  " + std::to_string(seconds / 3600) + ":" +
+                std::to_string(seconds / 600 % 6) + std::to_string(seconds / 60 % 10) + ":" +
+                std::to_string(seconds % 60 / 10) + std::to_string(seconds % 10) + "\r\n";
+    }
+    return text;
+}
+
+void BM_LoadMeasuredJournal(benchmark::State& state) {
+    journal::saveJournal(journal::InMemoryJournal{measuredJournal(state.range(0) * kMegabyte)});
+    for (auto _ : state) {
+        journal::InMemoryJournal journal;
+        journal::loadJournal(journal);
+        benchmark::DoNotOptimize(journal);
+    }
+}
+
+void BM_MeasurementsAndTotals(benchmark::State& state) {
+    const std::string bytes = measuredJournal(state.range(0) * kMegabyte);
+    std::size_t measurements = 0;
+    for (auto _ : state) {
+        const journal::JournalMeasurements read = journal::readMeasurements(bytes);
+        const std::vector<journal::ProcedureTotals> totals = journal::totalsOf(read.measurements);
+        measurements = read.measurements.size();
+        benchmark::DoNotOptimize(totals.data());
+    }
+    state.counters["measurements"] = static_cast<double>(measurements);
+}
+
 } // namespace
 
 BENCHMARK(BM_Save)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
@@ -124,6 +167,8 @@ BENCHMARK(BM_SaveKeepingVersion)->Arg(30)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(BM_RawWriteTwice)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Load)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RawRead)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LoadMeasuredJournal)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MeasurementsAndTotals)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_AppendMeasurement)->Arg(0)->Arg(300'000)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
@@ -145,6 +190,7 @@ int main(int argc, char** argv) {
     }
     pairs.push_back({name("BM_SaveKeepingVersion", "30"), name("BM_RawWriteTwice", "30"), 1.2});
     pairs.push_back({name("BM_AppendMeasurement", "300000"), name("BM_AppendMeasurement", "0"), 1.5});
+    pairs.push_back({name("BM_MeasurementsAndTotals", "30"), name("BM_LoadMeasuredJournal", "30"), 3.0});
     reporter.printRatios(pairs);
     benchmark::Shutdown();
     fs::current_path(fs::temp_directory_path());

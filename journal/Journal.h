@@ -106,7 +106,9 @@ template <class Visit> void forEachLine(std::string_view bytes, Visit&& visit) {
             lineBreak = at + 1 != end && at[1] == '\n' ? LineBreak::CrLf : LineBreak::Cr;
         }
         visit(Line{{lineStart, static_cast<std::size_t>(at - lineStart)}, lineBreak});
-        lineStart = at + lineBreakBytes(lineBreak).size();
+        // Not lineBreakBytes(), which lives in another unit: a call per line shows in the
+        // time of reading a long journal.
+        lineStart = at + (lineBreak == LineBreak::CrLf ? 2 : 1);
     }
     visit(Line{{lineStart, static_cast<std::size_t>(end - lineStart)}, LineBreak::None});
 }

@@ -65,7 +65,7 @@ struct JournalMeasurements {
 
 // The measurements of a journal's bytes, whatever they hold: any bytes at all are read in
 // one pass, with CR LF, LF and CR each ending a line as in the memo, so that line numbers are
-// those the user sees. A byte-order mark at the very start is not part of the first line.
+// those the user sees. A byte-order mark at the very start belongs to no line.
 //
 // A start line is any line holding the start words; the name is everything before their last
 // occurrence, since a name may hold the words itself while the date and time never do. End
@@ -91,7 +91,8 @@ struct ProcedureTotals {
 // Totals of the finished measurements, one entry per procedure in the order of its first
 // finished measurement. Unfinished measurements count nowhere here: how long they took is not
 // known. Throws std::overflow_error when a procedure's total passes what 64 bits of seconds
-// hold, which only a hand-made journal can do.
+// hold, which only a hand-made journal can do, and std::invalid_argument for a negative
+// duration, which readMeasurements never gives.
 std::vector<ProcedureTotals> totalsOf(std::span<const Measurement> measurements);
 
 } // namespace journal

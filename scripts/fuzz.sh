@@ -49,7 +49,7 @@ fuzz() {
         local found
         found=$(sed -n 's/.*Test unit written to //p' "$log" | tail -n 1)
         echo "$name: FAILED (exit $status) after ${runs:-?} executions${found:+, input saved as $found}"
-        grep -E '^(==[0-9]+==ERROR|SUMMARY|memo_fuzzer|version_fuzzer|[^ ]*: runtime error)' "$log" | head -n 20 || true
+        grep -E '^(==[0-9]+==ERROR|SUMMARY|memo_fuzzer|version_fuzzer|measurements_fuzzer|[^ ]*: runtime error)' "$log" | head -n 20 || true
         echo "  full log: $log"
         failed=$((failed + 1))
     fi
@@ -57,6 +57,7 @@ fuzz() {
 
 fuzz memo_fuzzer 4096 fuzz/corpus/memo/*
 fuzz version_fuzzer 65536 fuzz/corpus/version/* "$build/fuzz/version_seed"
+fuzz measurements_fuzzer 8192 fuzz/corpus/measurements/*
 
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -26,6 +26,10 @@ void PrintTo(const Measurement& m, std::ostream* out) {
          << (m.seconds ? std::to_string(*m.seconds) : "running") << " lines " << m.line << "-"
          << m.lastLine << "}";
 }
+void PrintTo(const ProcedureTotals& t, std::ostream* out) {
+    *out << "{\"" << t.name << "\" " << t.count << " total " << t.total << " mean " << t.mean << " "
+         << t.shortest << "-" << t.longest << "}";
+}
 void PrintTo(const UnreadableBlock& b, std::ostream* out) {
     *out << "{line " << b.line << " why " << static_cast<int>(b.why) << "}";
 }
@@ -377,6 +381,30 @@ TEST(ReadMeasurements, AnyBytesAreTakenAsTheyAre) {
     }
 }
 
+// The start words found at every place in a line, among bytes that are also bytes of the
+// words, so that a search stepping too far or too little shows.
+TEST(ReadMeasurements, StartWordsFoundWhereverTheyStand) {
+    const std::string filler = "9 :\xD0\xBE.\xD1";
+    const auto fill = [&filler](std::size_t size, std::size_t from) {
+        std::string text;
+        for (std::size_t i = 0; i < size; ++i) {
+            text += filler[(from + i) % filler.size()];
+        }
+        return text;
+    };
+    for (std::size_t before = 0; before < 40; ++before) {
+        for (std::size_t after = 0; after < 40; ++after) {
+            const std::string name = fill(before, after);
+            const std::string stamp = fill(after, before);
+            const std::string bytes = startLine(name, stamp);
+            const auto read = journal::readMeasurements(bytes);
+            ASSERT_EQ(read.measurements.size(), 1u) << before << " " << after;
+            EXPECT_EQ(read.measurements[0].name, name) << before << " " << after;
+            EXPECT_EQ(read.measurements[0].start, stamp) << before << " " << after;
+        }
+    }
+}
+
 // Shapes that would make a careless search quadratic: a long line full of near misses, and
 // a line of start words, whose name is all but the last.
 TEST(ReadMeasurements, LongLinesOfNearMisses) {
@@ -420,6 +448,32 @@ TEST(TotalsOf, PerProcedureByteForByteInOrderOfFirstFinished) {
     EXPECT_TRUE(journal::totalsOf(std::vector<Measurement>{running("C")}).empty());
 }
 
+// Enough procedures, and names alike enough, that a lookup by name has to tell apart names
+// sharing their first and last bytes, their length or a prefix, and keep them through growth.
+TEST(TotalsOf, ManyProceduresTakingTurns) {
+    std::vector<std::string> names{"", "a", "ab", "abc", "abcdefg", "abcdefgh", "abcdefghi"};
+    for (int i = 0; i < 600; ++i) {
+        const std::string n = std::to_string(i);
+        names.push_back("Опыт " + n);
+        names.push_back("Серия " + n + " опыта одного и того же");
+        names.push_back("Серия опыта " + n + " одного и того же");
+    }
+    std::vector<Measurement> measurements;
+    for (std::int64_t round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            measurements.push_back(
+                finished(names[i], round * 10 + static_cast<std::int64_t>(i % 7)));
+        }
+    }
+    const std::vector<ProcedureTotals> totals = journal::totalsOf(measurements);
+    ASSERT_EQ(totals.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::int64_t s = static_cast<std::int64_t>(i % 7);
+        EXPECT_EQ(totals[i], (ProcedureTotals{names[i], 3, 3 * s + 30, s + 10, s, s + 20}))
+            << names[i];
+    }
+}
+
 TEST(TotalsOf, MeanRoundsHalfUp) {
     struct Case {
         std::vector<std::int64_t> seconds;
@@ -457,6 +511,16 @@ TEST(TotalsOf, ATotalPastSixtyFourBitsIsRefusedWithTheLine) {
         FAIL() << "no error";
     } catch (const std::overflow_error& e) {
         EXPECT_NE(std::string(e.what()).find("line 7"), std::string::npos) << e.what();
+    }
+}
+
+TEST(TotalsOf, ANegativeDurationIsRefusedWithTheLine) {
+    const std::vector<Measurement> measurements{finished("x", 5, 1), finished("x", -1, 4)};
+    try {
+        journal::totalsOf(measurements);
+        FAIL() << "no error";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("line 4"), std::string::npos) << e.what();
     }
 }
 
