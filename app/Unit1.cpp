@@ -215,14 +215,21 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    event->setAccepted(mayClose());
+    // The totals show this journal: they go with it, and leave nothing open to keep the
+    // program running.
+    if (event->isAccepted() && totals_) {
+        totals_->close();
+    }
+}
+
+bool TForm1::mayClose() {
     if (!Memo1->document()->isModified()) {
-        event->accept();
-        return;
+        return true;
     }
     Memo1->settleModified();
     if (!Memo1->document()->isModified()) {
-        event->accept();
-        return;
+        return true;
     }
     QString question = QStringLiteral("Журнал изменён и не сохранён. Сохранить изменения в «research.txt»?");
     if (journal::saveWouldReplace(*Memo1)) {
@@ -237,17 +244,18 @@ void TForm1::closeEvent(QCloseEvent* event) {
     box.setEscapeButton(stay);
     box.exec();
 
-    event->ignore();
+    bool closing = false;
     if (box.clickedButton() == save) {
         // A failed save shows the error box and leaves the window open, the journal as it was.
-        runReportingErrors([this, event] {
+        runReportingErrors([this, &closing] {
             MenuItem1Click();
-            event->accept();
+            closing = true;
         });
     } else if (box.clickedButton() == discard) {
         Memo1->document()->setModified(false); // nothing left to recover either
-        event->accept();
+        closing = true;
     }
+    return closing;
 }
 
 void TForm1::offerRecovery() {

@@ -75,6 +75,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Asks about unsaved changes when there are any; whether the window may close.
+    bool mayClose();
     void fitNameRow();
     void keepJournalLinesLeftToRight();
 

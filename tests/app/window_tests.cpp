@@ -507,6 +507,10 @@ private slots:
         clickMenu(form->MenuItem4);
         QCOMPARE(form->totalsWindow(), totals);
         QCOMPARE(totals->TotalsTable->model()->rowCount(), 0);
+
+        // It goes with the main window: nothing is left open to keep the program running.
+        QVERIFY(form->close());
+        QVERIFY(!totals->isVisible());
     }
 
     // A load shows the wait cursor while it runs, and gives the cursor back however it ends.
