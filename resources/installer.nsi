@@ -62,8 +62,8 @@ Function StartThroughShortcut
 FunctionEnd
 
 ; The all-users installation of earlier versions goes through its own uninstaller, which needs
-; an administrator: Windows asks for one. Its uninstaller leaves journals alone too. Declined or
-; failed, this installation goes on and says what is left.
+; an administrator: Windows asks for one. Its uninstaller leaves journals alone too. Declined,
+; failed, or leaving a program that still runs, this installation goes on and says what is left.
 Function RemoveAllUsersInstallation
     ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
     ${If} $0 == ""
@@ -71,20 +71,28 @@ Function RemoveAllUsersInstallation
         Return
     ${EndIf}
     DetailPrint "Удаляется прежняя установка для всех пользователей: $0"
-    ; The uninstaller hands over to a copy of itself and returns at once: wait for its entry to go.
+    ClearErrors
     ExecShellWait "runas" "$0\uninstall.exe" "/S"
-    StrCpy $1 0
-    ${DoWhile} $1 < 600
-        ClearErrors
-        ReadRegStr $2 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-        ${If} ${Errors}
-            Return
-        ${EndIf}
-        Sleep 100
-        IntOp $1 $1 + 1
-    ${Loop}
+    ${IfNot} ${Errors}
+        ; The uninstaller hands over to a copy of itself and returns at once: wait for its entry
+        ; to go, its last step.
+        StrCpy $1 0
+        ${DoWhile} $1 < 600
+            ClearErrors
+            ReadRegStr $2 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+            ${If} ${Errors}
+                ; A program still running keeps its file.
+                ${IfNot} ${FileExists} "$0\timejournal.exe"
+                    Return
+                ${EndIf}
+                ${Break}
+            ${EndIf}
+            Sleep 100
+            IntOp $1 $1 + 1
+        ${Loop}
+    ${EndIf}
     DetailPrint "Прежняя установка для всех пользователей осталась в «$0»."
-    MessageBox MB_OK|MB_ICONINFORMATION "Прежняя версия, установленная для всех пользователей в «$0», не удалена. Её можно удалить в списке установленных программ Windows." /SD IDOK
+    MessageBox MB_OK|MB_ICONINFORMATION "Прежняя версия, установленная для всех пользователей в «$0», удалена не полностью. Закройте её, если она запущена, и удалите в списке установленных программ Windows или из этой папки." /SD IDOK
 FunctionEnd
 
 Section

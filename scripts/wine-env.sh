@@ -16,9 +16,12 @@ Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.lo
 xvfb=$!
 read -r -t 60 -u "$displayfd" number
 export DISPLAY=":$number"
+# For a test that restarts Wine's server on a display of its own, to start it here again.
+export WINE_ENV_DISPLAY=$DISPLAY
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
-# No prompts to install Wine's Mono or Gecko: the program needs neither.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No prompts to install Wine's Mono or Gecko: the program needs neither. No menu entries of
+# the host's made for the shortcuts the installer test creates.
+export WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
 # Wine links the user's Documents and the like to folders in HOME: scratch ones here, so that a
 # program the tests start through a shortcut saves nothing in the real home.
 mkdir -p "$work/home/Documents"

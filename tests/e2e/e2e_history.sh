@@ -122,7 +122,7 @@ if $under_wine; then
     # The restored journal's copy, named by this program's own process number: the killed
     # one's again. "<number>-<random>.journal"
     number_repeats() { copy_names | grep -vxF "$killed_copy" | grep -q "^${killed_copy%%-*}-"; }
-    wait_for "the restarted program to have process number ${killed_copy%%-*} again, the case this road is for" 10 number_repeats
+    wait_for "the restarted program to have process number ${killed_copy%%-*} again, the case this road is for" 60 number_repeats
 fi
 xdotool key Tab space                        # the button, which reads Stop again
 click_save
@@ -142,10 +142,10 @@ kill -TERM "$program_pid"
 wait "$program_pid" 2>/dev/null || true
 if $under_wine; then
     # Back to the one server the other tests share, started without this test's output, which
-    # it would otherwise hold open.
+    # it would otherwise hold open, and on the display that outlives this test.
     fresh_wine_server
     wineserver -p >/dev/null 2>&1 </dev/null
-    wine cmd.exe /c exit >/dev/null 2>&1 </dev/null
+    DISPLAY=${WINE_ENV_DISPLAY:-$DISPLAY} wine cmd.exe /c exit >/dev/null 2>&1 </dev/null
 fi
 fi
 echo "1 passed, 0 failed"

@@ -65,7 +65,17 @@ mapfile -t link < <(wine "$read_shortcut" "$shortcut_win" | tr -d '\r')
 documents=$(winepath -u "${link[2]}")
 
 # Started through the entry, as the shell starts it, a measurement saved goes to Documents.
-installed_program() { pgrep -f 'AppData.Local.Programs.timejournal.timejournal\.exe' | head -n1; }
+# Of this Wine prefix: another run on the machine has programs of the same path.
+installed_program() {
+    local pid
+    for pid in $(pgrep -f 'AppData.Local.Programs.timejournal.timejournal\.exe'); do
+        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+            echo "$pid"
+            return 0
+        fi
+    done
+    return 0
+}
 installed_program_shown() {
     program_pid=$(installed_program) || return 1
     window=$(look search --onlyvisible --pid "$program_pid" --name "^Фиксация времени" | head -n1) || return 1
@@ -96,11 +106,12 @@ cmp -s "$folder/README.txt" "$stage/README.txt" || fail "the upgrade did not rep
 
 printf 'kept\r\n' >"$folder/research.txt"
 wine "$folder/uninstall.exe" /S
-# The uninstaller runs from a copy of itself and returns at once.
-installed_files_gone() { [[ ! -e "$program" && ! -e "$folder/uninstall.exe" && ! -e "$shortcut" ]]; }
-wait_for "the uninstaller to finish" 120 installed_files_gone
-[[ ! -e "$folder/README.txt" ]] || fail "the uninstaller left README.txt"
-has_key HKCU && fail "the uninstaller left its entry"
+# The uninstaller runs from a copy of itself and returns at once; its entry goes last.
+entry_gone() { ! has_key HKCU; }
+wait_for "the uninstaller to finish" 120 entry_gone
+for left in "$program" "$folder/uninstall.exe" "$folder/README.txt" "$shortcut"; do
+    [[ ! -e "$left" ]] || fail "the uninstaller left $left"
+done
 [[ "$(cat "$folder/research.txt")" == $'kept\r' ]] || fail "the uninstaller took a journal from its folder"
 cmp -s "$documents/research.txt" "$work/journal-before" || fail "the uninstaller touched the journal in Documents"
 echo "1 passed, 0 failed"
