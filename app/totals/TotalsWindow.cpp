@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <numeric>
+#include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "errorbox/Application.h"
@@ -394,6 +396,13 @@ void TTotalsWindow::copyRows() {
 char TTotalsWindow::csvSeparator() { return QLocale::system().decimalPoint() == QStringLiteral(",") ? ';' : ','; }
 
 void TTotalsWindow::saveCsv(const QString& path) const {
+    // A save dialog lets anything be replaced after a question; never the journal itself, which
+    // is nowhere else.
+    std::error_code unknown;
+    if (std::filesystem::equivalent(std::filesystem::path(path.toStdU16String()), journal::kJournalFileName, unknown)) {
+        throw std::runtime_error("The totals were not saved: \"" + QDir::toNativeSeparators(path).toStdString() +
+                                 "\" is the journal. Choose another file name.");
+    }
     const std::string csv = journal::measurementsCsv(totalsInViewOrder(false), measurementsInViewOrder(false), csvSeparator());
     journal::writeFileAtomically(std::filesystem::path(path.toStdU16String()), csv,
                                  QDir::toNativeSeparators(path).toStdString());

@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -490,6 +491,11 @@ private slots:
         QCOMPARE(copied.size(), 2);
         QVERIFY2(copied[1].startsWith(QStringLiteral("опыт 1\t23.03.2011 09:05:00\t23.03.2011 10:05:00\t1:00:00\t3600")), qPrintable(copied[1]));
 
+        // Never over the journal, whatever the save dialog was told.
+        form->MenuItem1->trigger();
+        const std::string journalBytes = fileBytes();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, totals->saveCsv(QDir::current().filePath(QStringLiteral("research.txt"))));
+        QCOMPARE(fileBytes(), journalBytes);
         totals->saveCsv(QStringLiteral("totals.csv"));
         const std::string csv = fileBytes("totals.csv");
         QVERIFY(csv.starts_with("\xEF\xBB\xBF\xD0\x9F")); // the mark, then "П"
