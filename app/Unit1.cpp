@@ -17,7 +17,6 @@
 #include "memo/JournalMemo.h"
 #include "recovery/RecoveryCopy.h"
 #include "recovery/RecoveryQuestion.h"
-#include "totals/TotalsWindow.h"
 #include "versions/EarlierVersionsWindow.h"
 #include "journal/EarlierVersions.h"
 #include "journal/JournalFile.h"

@@ -19,7 +19,6 @@ class RecoveryCopy;
 class TFileVersionInfo;
 class TMemo;
 
-
 namespace Ui {
 class TForm1;
 }

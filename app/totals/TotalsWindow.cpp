@@ -221,6 +221,20 @@ QTableView* makeTable(QAbstractItemModel* model, const QString& name, QWidget* p
     return table;
 }
 
+// A table under its label, whose mnemonic takes the keyboard to it, as one part of `splitter`.
+QTableView* addLabelledTable(QSplitter* splitter, const QString& label, QAbstractItemModel* model, const QString& name) {
+    auto* part = new QWidget(splitter);
+    auto* layout = new QVBoxLayout(part);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(label, part);
+    QTableView* table = makeTable(model, name, part);
+    title->setBuddy(table);
+    layout->addWidget(title);
+    layout->addWidget(table);
+    splitter->addWidget(part);
+    return table;
+}
+
 template <class Model> std::vector<std::size_t> rowsShown(const QTableView& table, const Model& model, bool selectedOnly) {
     std::vector<std::size_t> rows;
     if (selectedOnly) {
@@ -248,24 +262,11 @@ TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, QWidget* 
     totalsModel_ = new TotalsModel(this);
     measurementsModel_ = new MeasurementsModel(this);
     auto* splitter = new QSplitter(Qt::Vertical, this);
-    auto* totalsPart = new QWidget(splitter);
-    auto* totalsLayout = new QVBoxLayout(totalsPart);
-    totalsLayout->setContentsMargins(0, 0, 0, 0);
-    auto* totalsLabel = new QLabel(QStringLiteral("&Процедуры"), totalsPart);
-    TotalsTable = makeTable(totalsModel_, QStringLiteral("Итоги по процедурам"), totalsPart);
-    totalsLabel->setBuddy(TotalsTable);
-    totalsLayout->addWidget(totalsLabel);
-    totalsLayout->addWidget(TotalsTable);
-    auto* measurementsPart = new QWidget(splitter);
-    auto* measurementsLayout = new QVBoxLayout(measurementsPart);
-    measurementsLayout->setContentsMargins(0, 0, 0, 0);
-    auto* measurementsLabel = new QLabel(QStringLiteral("&Измерения"), measurementsPart);
-    MeasurementsTable = makeTable(measurementsModel_, QStringLiteral("Измерения"), measurementsPart);
-    measurementsLabel->setBuddy(MeasurementsTable);
-    measurementsLayout->addWidget(measurementsLabel);
-    measurementsLayout->addWidget(MeasurementsTable);
-    splitter->addWidget(totalsPart);
-    splitter->addWidget(measurementsPart);
+    TotalsTable = addLabelledTable(splitter, QStringLiteral("&Процедуры"), totalsModel_, QStringLiteral("Итоги по процедурам"));
+    MeasurementsTable = addLabelledTable(splitter, QStringLiteral("&Измерения"), measurementsModel_, QStringLiteral("Измерения"));
+    // The measurements' columns from their headers and first rows: measuring every row of a
+    // long journal would take seconds.
+    MeasurementsTable->horizontalHeader()->setResizeContentsPrecision(100);
     layout->addWidget(splitter, 1);
 
     Summary = new QLabel(this);
@@ -336,9 +337,6 @@ void TTotalsWindow::refresh() {
         table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     }
     TotalsTable->resizeColumnsToContents();
-    // The measurements' columns from their headers and first rows: measuring every row of a
-    // long journal would take seconds.
-    MeasurementsTable->horizontalHeader()->setResizeContentsPrecision(100);
     MeasurementsTable->resizeColumnsToContents();
     showSummary();
 }

@@ -3,8 +3,8 @@
 # journal survives an undo and a redo, and yesterday's research.txt, replaced by a save that
 # forgot to load it, comes back through "Прежние версии…", byte for byte.
 # Usage: e2e_history.sh PROGRAM [ROADS]
-# ROADS is "restore versions measurement" unless given; with a launcher (E2E_LAUNCHER=wine), the Windows
-# program runs under it.
+# ROADS is "restore versions measurement" unless given; with a launcher (E2E_LAUNCHER=wine),
+# the Windows program runs under it.
 set -euo pipefail
 program=$(realpath "$1")
 roads=${2:-restore versions measurement}

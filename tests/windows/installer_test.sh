@@ -76,10 +76,10 @@ installed_program() {
     done
     return 0
 }
+# Once it runs, lib.sh's wait for its main window, by its process.
 installed_program_shown() {
-    program_pid=$(installed_program) || return 1
-    window=$(look search --onlyvisible --pid "$program_pid" --name "^Фиксация времени" | head -n1) || return 1
-    [[ -n "$window" ]] && timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null
+    program_pid=$(installed_program)
+    [[ -n "$program_pid" ]] && main_window_focused
 }
 installed_program_gone() { [[ -z "$(installed_program)" ]]; }
 LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 wine start "$shortcut_win" >>"$work/program.log" 2>&1
