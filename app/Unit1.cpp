@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QKeySequence>
 #include <QLocale>
 #include <QMessageBox>
@@ -42,7 +40,8 @@ public:
 
 } // namespace
 
-TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings, const QString& recoveryDirectory,
+TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
+               const std::filesystem::path& recoveryDirectory,
                QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()), clock_(clock), settings_(std::move(settings)) {
     ui_->setupUi(this);
@@ -90,8 +89,7 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings, 
     recovery_ = std::make_unique<RecoveryCopy>(*Memo1, recoveryDirectory);
     // Earlier versions live beside the recovery copies.
     versions_ = std::make_unique<journal::EarlierVersions>(
-        std::filesystem::path(QFileInfo(recoveryDirectory).dir().filePath(QStringLiteral("versions")).toStdU16String()),
-        std::filesystem::current_path());
+        recoveryDirectory.parent_path() / "versions", std::filesystem::current_path());
     // A logout or shutdown may end the program without a word: have the copy up to date.
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this] { runReportingErrors([this] { recovery_->update(); }); });

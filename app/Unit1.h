@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <filesystem>
 #include <memory>
 
 #include "journal/DateTimeText.h"
@@ -30,8 +31,8 @@ class TForm1 : public QMainWindow, public journal::MeasurementStart {
 
 public:
     // Unsaved changes are kept in `recoveryDirectory` until they are saved or discarded.
-    TForm1(const journal::Clock& clock, journal::RegionalSettings settings, const QString& recoveryDirectory,
-           QWidget* parent = nullptr);
+    TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
+           const std::filesystem::path& recoveryDirectory, QWidget* parent = nullptr);
     ~TForm1() override;
 
     QLabel* Label1;

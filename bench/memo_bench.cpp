@@ -195,7 +195,7 @@ Stalls typingStalls(std::size_t size, Where where, bool stockEdit = false) {
         edit = &stock;
     } else {
         shown.memo.replaceText(journalOfSize(size));
-        copy.emplace(shown.memo, QString::fromStdString((fs::current_path() / "recovery").string()));
+        copy.emplace(shown.memo, fs::current_path() / "recovery");
     }
     const QTextDocument& doc = *edit->document();
     const int charactersBefore = doc.characterCount();

@@ -1,4 +1,5 @@
 #include "journal/EarlierVersions.h"
+#include "journal/PathText.h"
 
 #include <algorithm>
 #include <array>
@@ -60,11 +61,6 @@ bool sameBytes(BytePieces pieces, std::string_view bytes) {
     return totalSize(pieces) == bytes.size() && beginsWith(pieces, bytes);
 }
 
-std::string folderBytes(const fs::path& folder) {
-    const std::u8string name = folder.u8string();
-    return {reinterpret_cast<const char*>(name.data()), name.size()};
-}
-
 bool sameFolder(const fs::path& a, const fs::path& b) {
     std::error_code ec;
     return a == b || fs::equivalent(a, b, ec);
@@ -108,7 +104,7 @@ std::optional<NameParts> parseName(std::string_view name) {
 }
 
 std::string header(VersionReason reason, const fs::path& folder) {
-    const std::string name = folderBytes(folder);
+    const std::string name = pathBytes(folder);
     return std::string(kMagic) + "reason " + std::string(reasonName(reason)) + "\nfolder " +
            std::to_string(name.size()) + "\n" + name + "\n";
 }
@@ -153,7 +149,7 @@ std::optional<Header> readHeader(const fs::path& file) {
     }
     const std::string_view name = rest.substr(0, length);
     rest.remove_prefix(length + 1);
-    return Header{*reason, fs::path(std::u8string(reinterpret_cast<const char8_t*>(name.data()), name.size())),
+    return Header{*reason, pathFromBytes(name),
                   head.size() - rest.size()};
 }
 
@@ -161,7 +157,7 @@ std::vector<EarlierVersion> readDirectory(const fs::path& directory) {
     std::vector<EarlierVersion> versions;
     std::error_code ec;
     for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::optional<NameParts> parts = parseName(it->path().filename().string());
+        const std::optional<NameParts> parts = parseName(pathBytes(it->path().filename()));
         if (!parts) {
             continue;
         }
@@ -178,11 +174,6 @@ std::vector<EarlierVersion> readDirectory(const fs::path& directory) {
         return a.keptAt != b.keptAt ? a.keptAt > b.keptAt : a.file > b.file;
     });
     return versions;
-}
-
-std::string displayName(const fs::path& path) {
-    const std::u8string name = path.u8string();
-    return {reinterpret_cast<const char*>(name.data()), name.size()};
 }
 
 } // namespace
@@ -215,7 +206,7 @@ void EarlierVersions::keep(BytePieces bytes, VersionReason reason, VersionClock:
         std::error_code ec;
         fs::create_directories(directory_, ec);
         if (ec) {
-            throw JournalFileError("Unable to create the directory \"" + displayName(directory_) + "\": " +
+            throw JournalFileError("Unable to create the directory \"" + pathText(directory_) + "\": " +
                                    ec.message());
         }
         if (const std::optional<EarlierVersion> same = sameAs(bytes, size)) {
@@ -225,7 +216,7 @@ void EarlierVersions::keep(BytePieces bytes, VersionReason reason, VersionClock:
             const std::string head = header(reason, folder_);
             std::vector<std::string_view> pieces{head};
             pieces.insert(pieces.end(), bytes.begin(), bytes.end());
-            writeFileAtomically(file, pieces, displayName(file));
+            writeFileAtomically(file, pieces, pathText(file));
         }
     } catch (const std::exception& e) {
         throw JournalFileError(std::string("Unable to keep an earlier version of the journal: ") + e.what());
@@ -242,9 +233,9 @@ std::vector<EarlierVersion> EarlierVersions::list() const {
 std::vector<EarlierVersion> EarlierVersions::listAll() const { return readDirectory(directory_); }
 
 std::string EarlierVersions::read(const EarlierVersion& version) const {
-    const std::string whole = readWholeFile(version.file, displayName(version.file));
+    const std::string whole = readWholeFile(version.file, pathText(version.file));
     if (whole.size() < version.size) {
-        throw JournalFileError("The earlier version \"" + displayName(version.file) + "\" is damaged");
+        throw JournalFileError("The earlier version \"" + pathText(version.file) + "\" is damaged");
     }
     return whole.substr(whole.size() - static_cast<std::size_t>(version.size));
 }
@@ -255,7 +246,7 @@ void EarlierVersions::prune(VersionClock::time_point now) const {
     std::uintmax_t total = 0;
     for (std::size_t i = 0; i < versions.size(); ++i) {
         const EarlierVersion& version = versions[i];
-        const std::size_t rank = seenPerFolder[folderBytes(version.folder)]++;
+        const std::size_t rank = seenPerFolder[pathBytes(version.folder)]++;
         const bool recent = now - version.keptAt <= bounds_.keepAllFor;
         total += version.size;
         const bool covered = (recent || rank < bounds_.newestPerFolder) && (i == 0 || total <= bounds_.totalBytes);

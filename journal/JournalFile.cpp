@@ -4,6 +4,7 @@
 #include <random>
 
 #include "journal/FileAccess.h"
+#include "journal/PathText.h"
 
 namespace fs = std::filesystem;
 
@@ -50,11 +51,12 @@ fs::path followLinks(fs::path path) {
 }
 
 std::string temporaryName(const fs::path& target) {
-    static std::mt19937_64 random{std::random_device{}()};
+    // One engine per thread: the window's thread and the recovery writer's save at once.
+    thread_local std::mt19937_64 random{std::random_device{}()};
     char suffix[kRandomDigits + 1];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
     std::string name = ".";
-    name += target.filename().string();
+    name += pathBytes(target.filename());
     name += '.';
     name += suffix;
     name += kTemporarySuffix;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "journal/FileAccess.h"
+#include "journal/PathText.h"
 
 namespace fs = std::filesystem;
 
@@ -108,7 +109,7 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 // -1 when no file can be made.
 int createOwnedTemporary(const fs::path& target, mode_t mode, fs::path& temporary) {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        temporary = target.parent_path() / temporaryName(target);
+        temporary = target.parent_path() / pathFromBytes(temporaryName(target));
         FileDescriptor fd{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
         if (fd.get() < 0) {
             if (errno == EEXIST) {
@@ -138,7 +139,7 @@ int createOwnedTemporary(const fs::path& target, mode_t mode, fs::path& temporar
 
 void removeStaleTemporaries(const fs::path& path) {
     const fs::path target = followLinks(path);
-    const std::string targetName = target.filename().string();
+    const std::string targetName = pathBytes(target.filename());
     const fs::path directory = target.parent_path();
     DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
     if (!listing) {

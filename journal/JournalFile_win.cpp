@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "journal/FileAccess.h"
+#include "journal/PathText.h"
 
 namespace fs = std::filesystem;
 
@@ -82,13 +83,13 @@ HANDLE openWithoutSharing(const fs::path& file) {
 
 void removeStaleTemporaries(const fs::path& path) {
     const fs::path target = followLinks(path);
-    const std::string targetName = target.filename().string();
+    const std::string targetName = pathBytes(target.filename());
     std::error_code ec;
     for (fs::directory_iterator it(target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec), end;
          !ec && it != end; it.increment(ec)) {
         std::error_code ignored;
         // A save in progress holds its file without sharing, so only a dead save's can go.
-        if (isTemporaryName(it->path().filename().string(), targetName) && it->is_regular_file(ignored)) {
+        if (isTemporaryName(pathBytes(it->path().filename()), targetName) && it->is_regular_file(ignored)) {
             DeleteFileW(it->path().c_str());
         }
     }
@@ -127,7 +128,7 @@ void writeFileAtomically(const fs::path& path, BytePieces bytes, std::string_vie
         failCreate(displayName);
     }
     removeStaleTemporaries(target);
-    const fs::path temporary = target.parent_path() / temporaryName(target);
+    const fs::path temporary = target.parent_path() / pathFromBytes(temporaryName(target));
     Handle out{CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                            nullptr)};
     if (out.h == INVALID_HANDLE_VALUE) {

@@ -1,7 +1,5 @@
 #include "SystemLock.h"
 
-#include <QFile>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -10,8 +8,7 @@ bool SystemLock::tryLock() {
     if (isLocked()) {
         return true;
     }
-    const QByteArray name = QFile::encodeName(path_);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         return false;
     }
@@ -30,7 +27,7 @@ void SystemLock::unlock() {
         return;
     }
     // Removed while still held, so that nobody takes a lock on a file about to go.
-    ::unlink(QFile::encodeName(path_).constData());
+    ::unlink(path_.c_str());
     ::close(static_cast<int>(handle_));
     handle_ = kNone;
 }

@@ -2,21 +2,26 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <chrono>
+#include <initializer_list>
 #include <map>
+#include <string_view>
+#include <system_error>
+#include <utility>
 
 #include "errorbox/Application.h"
 #include "memo/JournalMemo.h"
+#include "platform/UserDataFolder.h"
 #include "journal/JournalFile.h"
+#include "journal/PathText.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr char kJournalSuffix[] = ".journal";
 constexpr char kLockSuffix[] = ".lock";
@@ -24,50 +29,87 @@ constexpr char kFolderSuffix[] = ".folder";
 constexpr char kMeasurementSuffix[] = ".measurement";
 constexpr int kWriteDelayMs = 1000;
 
-std::filesystem::path fsPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
 // Every file of one running program starts with its id: "<id>.journal" for the unsaved
-// journal, "<id>.folder", "<id>.measurement" while a measurement runs, and "<id>.lock".
-QString idOf(const QString& fileName) { return fileName.section(u'.', 0, 0); }
+// journal, "<id>.folder", "<id>.measurement" while a measurement runs, and "<id>.lock". Ids
+// and suffixes are ASCII, so a file's name is its bytes on every system.
+std::string nameOf(const fs::path& file) { return journal::pathBytes(file.filename()); }
 
-QString fileOf(const QString& directory, const QString& id, const char* suffix) {
-    return directory + u'/' + id + QLatin1String(suffix);
+std::string idOf(const fs::path& file) {
+    const std::string name = nameOf(file);
+    return name.substr(0, name.find('.'));
 }
 
-bool hasJournals(const QString& directory, const QString& id) {
-    return !QDir(directory).entryList({id + QStringLiteral("*") + QLatin1String(kJournalSuffix)}, QDir::Files | QDir::Hidden).isEmpty();
+fs::path fileOf(const fs::path& directory, const std::string& id, const char* suffix) {
+    return directory / journal::pathFromBytes(id + suffix);
 }
 
-// A folder's name as stored: its bytes as the system gives them (UTF-8 on Windows), so that
-// any name at all comes back the same.
-std::string folderBytes(const std::filesystem::path& folder) {
-    const std::u8string name = folder.u8string();
-    return {reinterpret_cast<const char*>(name.data()), name.size()};
+bool endsWith(const std::string& name, std::string_view suffix) { return name.ends_with(suffix); }
+
+// The files of `directory` whose names end in one of `suffixes`; none when it cannot be read.
+std::vector<fs::path> filesEndingIn(const fs::path& directory, std::initializer_list<std::string_view> suffixes) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = nameOf(it->path());
+        std::error_code notFile;
+        if (std::any_of(suffixes.begin(), suffixes.end(), [&name](std::string_view s) { return endsWith(name, s); }) &&
+            it->is_regular_file(notFile)) {
+            found.push_back(it->path());
+        }
+    }
+    return found;
 }
 
-std::optional<std::filesystem::path> readFolder(const QString& folderPath) {
-    if (!QFileInfo::exists(folderPath)) {
+bool hasJournals(const fs::path& directory, const std::string& id) {
+    const std::vector<fs::path> journals = filesEndingIn(directory, {kJournalSuffix});
+    return std::any_of(journals.begin(), journals.end(), [&id](const fs::path& file) { return idOf(file) == id; });
+}
+
+void removeFile(const fs::path& file) {
+    std::error_code ignored; // gone already, or for the next start to clear up
+    fs::remove(file, ignored);
+}
+
+bool fileExists(const fs::path& file) {
+    std::error_code ec;
+    return fs::exists(file, ec);
+}
+
+std::string readFile(const fs::path& file) { return journal::readWholeFile(file, journal::pathText(file)); }
+
+std::optional<fs::path> readFolder(const fs::path& folderFile) {
+    if (!fileExists(folderFile)) {
         return std::nullopt;
     }
-    const std::string bytes = journal::readWholeFile(fsPath(folderPath), QDir::toNativeSeparators(folderPath).toStdString());
-    return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(bytes.data()), bytes.size()));
+    return journal::pathFromBytes(readFile(folderFile));
+}
+
+QDateTime lastWriteOf(const fs::path& file) {
+    std::error_code ec;
+    const fs::file_time_type time = fs::last_write_time(file, ec);
+    if (ec) {
+        return {};
+    }
+    const auto sinceEpoch = std::chrono::file_clock::to_sys(time).time_since_epoch();
+    return QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count());
 }
 
 } // namespace
 
-QString RecoveryCopy::defaultDirectory() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/recovery");
-}
+fs::path RecoveryCopy::defaultDirectory() { return userDataFolder() / "recovery"; }
 
-RecoveryCopy::RecoveryCopy(TMemo& memo, QString directory, std::filesystem::path folder)
+RecoveryCopy::RecoveryCopy(TMemo& memo, fs::path directory, fs::path folder)
     : memo_(memo), directory_(std::move(directory)), folder_(std::move(folder)) {
     id_ = QStringLiteral("%1-%2")
               .arg(QCoreApplication::applicationPid())
-              .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+              .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+              .toStdString();
     path_ = fileOf(directory_, id_, kJournalSuffix);
     folderPath_ = fileOf(directory_, id_, kFolderSuffix);
     // The lock says this program is alive; a copy whose lock is stale is an orphan.
-    if (QDir().mkpath(directory_)) {
+    std::error_code ec;
+    fs::create_directories(directory_, ec);
+    if (!ec) {
         lock_ = std::make_unique<SystemLock>(fileOf(directory_, id_, kLockSuffix));
         if (!lock_->tryLock()) {
             lock_.reset();
@@ -104,21 +146,21 @@ RecoveryCopy::~RecoveryCopy() {
     } else {
         remove();
         if (!hasJournals(directory_, id_)) {
-            QFile::remove(folderPath_);
-            QFile::remove(fileOf(directory_, id_, kMeasurementSuffix));
+            removeFile(folderPath_);
+            removeFile(fileOf(directory_, id_, kMeasurementSuffix));
         }
     }
 }
 
 void RecoveryCopy::setMeasurement(const std::optional<std::string>& text) {
-    const QString path = fileOf(directory_, id_, kMeasurementSuffix);
+    const fs::path path = fileOf(directory_, id_, kMeasurementSuffix);
     if (!text) {
-        QFile::remove(path);
+        removeFile(path);
         return;
     }
     try {
         checkDirectory();
-        journal::writeFileAtomically(fsPath(path), *text, QDir::toNativeSeparators(path).toStdString());
+        journal::writeFileAtomically(path, *text, journal::pathText(path));
     } catch (const std::exception& e) {
         failed(e.what());
     }
@@ -156,7 +198,7 @@ void RecoveryCopy::updateSoon() {
 
 void RecoveryCopy::write() { writeCopy(path_); }
 
-void RecoveryCopy::writeCopy(const QString& path) {
+void RecoveryCopy::writeCopy(const fs::path& path) {
     // One writer at a time: the folder file is shared, and written by whichever comes first.
     writer_.waitUntilIdle();
     try {
@@ -170,19 +212,18 @@ void RecoveryCopy::writeCopy(const QString& path) {
 
 void RecoveryCopy::checkDirectory() const {
     if (!lock_) {
-        throw journal::JournalFileError("Unable to create the recovery directory \"" +
-                                        QDir::toNativeSeparators(directory_).toStdString() + "\"");
+        throw journal::JournalFileError("Unable to create the recovery directory \"" + journal::pathText(directory_) +
+                                        "\"");
     }
 }
 
-void RecoveryCopy::writeFiles(const QString& path, const journal::JournalSnapshot& journal) {
+void RecoveryCopy::writeFiles(const fs::path& path, const journal::JournalSnapshot& journal) {
     // The folder first: a copy is never without it.
     if (!folderWritten_) {
-        journal::writeFileAtomically(fsPath(folderPath_), folderBytes(folder_),
-                                     QDir::toNativeSeparators(folderPath_).toStdString());
+        journal::writeFileAtomically(folderPath_, journal::pathBytes(folder_), journal::pathText(folderPath_));
         folderWritten_ = true;
     }
-    journal::writeFileAtomically(fsPath(path), journal.views(), QDir::toNativeSeparators(path).toStdString());
+    journal::writeFileAtomically(path, journal.views(), journal::pathText(path));
 }
 
 void RecoveryCopy::failed(const std::string& what) {
@@ -203,47 +244,45 @@ void RecoveryCopy::written(const QString& error) {
 
 void RecoveryCopy::remove() {
     writer_.cancelAndWait();
-    QFile::remove(path_);
+    removeFile(path_);
 }
 
-RecoveryCopy::Orphan::Orphan(QString journalPath, std::shared_ptr<SystemLock> lock,
-                             std::optional<std::filesystem::path> folder)
+RecoveryCopy::Orphan::Orphan(fs::path journalPath, std::shared_ptr<SystemLock> lock, std::optional<fs::path> folder)
     : path_(std::move(journalPath)), lock_(std::move(lock)), folder_(std::move(folder)) {}
 
-std::string RecoveryCopy::Orphan::bytes() const {
-    return journal::readWholeFile(fsPath(path_), QDir::toNativeSeparators(path_).toStdString());
-}
+std::string RecoveryCopy::Orphan::bytes() const { return readFile(path_); }
 
-QDateTime RecoveryCopy::Orphan::lastChange() const { return QFileInfo(path_).lastModified(); }
+QDateTime RecoveryCopy::Orphan::lastChange() const { return lastWriteOf(path_); }
 
 std::optional<std::string> RecoveryCopy::Orphan::measurement() const {
-    const QFileInfo copy(path_);
-    const QString path = fileOf(copy.absolutePath(), idOf(copy.fileName()), kMeasurementSuffix);
-    if (!QFileInfo::exists(path)) {
+    const fs::path path = fileOf(path_.parent_path(), idOf(path_), kMeasurementSuffix);
+    if (!fileExists(path)) {
         return std::nullopt;
     }
-    return journal::readWholeFile(fsPath(path), QDir::toNativeSeparators(path).toStdString());
+    return readFile(path);
 }
 
 void RecoveryCopy::Orphan::remove() {
-    QFile::remove(path_);
-    const QFileInfo copy(path_);
-    const QString directory = copy.absolutePath();
-    const QString id = idOf(copy.fileName());
+    removeFile(path_);
+    const fs::path directory = path_.parent_path();
+    const std::string id = idOf(path_);
     if (!hasJournals(directory, id)) {
-        QFile::remove(fileOf(directory, id, kFolderSuffix));
-        QFile::remove(fileOf(directory, id, kMeasurementSuffix));
+        removeFile(fileOf(directory, id, kFolderSuffix));
+        removeFile(fileOf(directory, id, kMeasurementSuffix));
     }
     // The lock goes with the last orphan of its program.
 }
 
-std::vector<RecoveryCopy::Orphan> RecoveryCopy::orphans(const QString& directory) {
-    const QFileInfoList copies = QDir(directory).entryInfoList({QStringLiteral("*") + QLatin1String(kJournalSuffix)},
-                                                               QDir::Files | QDir::Hidden, QDir::Time);
+std::vector<RecoveryCopy::Orphan> RecoveryCopy::orphans(const fs::path& directory) {
+    std::vector<std::pair<QDateTime, fs::path>> copies;
+    for (fs::path& copy : filesEndingIn(directory, {kJournalSuffix})) {
+        copies.emplace_back(lastWriteOf(copy), std::move(copy));
+    }
+    std::stable_sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<Orphan> found;
-    std::map<QString, std::shared_ptr<SystemLock>> locks; // null for programs still running
-    for (const QFileInfo& copy : copies) {
-        const QString id = idOf(copy.fileName());
+    std::map<std::string, std::shared_ptr<SystemLock>> locks; // null for programs still running
+    for (auto& [time, copy] : copies) {
+        const std::string id = idOf(copy);
         auto [known, fresh] = locks.try_emplace(id);
         if (fresh) {
             auto lock = std::make_shared<SystemLock>(fileOf(directory, id, kLockSuffix));
@@ -253,23 +292,20 @@ std::vector<RecoveryCopy::Orphan> RecoveryCopy::orphans(const QString& directory
             }
         }
         if (known->second) {
-            found.emplace_back(copy.absoluteFilePath(), known->second, readFolder(fileOf(directory, id, kFolderSuffix)));
+            found.emplace_back(std::move(copy), known->second, readFolder(fileOf(directory, id, kFolderSuffix)));
         }
     }
     // A program killed with nothing unsaved leaves only its lock, and its folder if it had
     // unsaved changes once.
-    for (const QFileInfo& litter : QDir(directory).entryInfoList(
-             {QStringLiteral("*") + QLatin1String(kFolderSuffix), QStringLiteral("*") + QLatin1String(kLockSuffix),
-              QStringLiteral("*") + QLatin1String(kMeasurementSuffix)},
-             QDir::Files | QDir::Hidden)) {
-        const QString id = idOf(litter.fileName());
+    for (const fs::path& litter : filesEndingIn(directory, {kFolderSuffix, kLockSuffix, kMeasurementSuffix})) {
+        const std::string id = idOf(litter);
         if (hasJournals(directory, id)) {
             continue;
         }
         SystemLock lock(fileOf(directory, id, kLockSuffix));
         if (lock.tryLock()) { // its program is gone; the lock goes as this one is released
-            QFile::remove(fileOf(directory, id, kFolderSuffix));
-            QFile::remove(fileOf(directory, id, kMeasurementSuffix));
+            removeFile(fileOf(directory, id, kFolderSuffix));
+            removeFile(fileOf(directory, id, kMeasurementSuffix));
         }
     }
     return found;

@@ -34,7 +34,8 @@ class RecoveryCopy : public QObject {
 
 public:
     // `folder` is where this program's research.txt lives: the current folder.
-    RecoveryCopy(TMemo& memo, QString directory, std::filesystem::path folder = std::filesystem::current_path());
+    RecoveryCopy(TMemo& memo, std::filesystem::path directory,
+                 std::filesystem::path folder = std::filesystem::current_path());
     ~RecoveryCopy() override;
 
     // Writes the copy now if the journal has unsaved changes, or removes it if not, and
@@ -48,17 +49,19 @@ public:
     // Keeps the running measurement's text beside the copy, so that a restored journal can
     // still be stopped; none once it is stopped.
     void setMeasurement(const std::optional<std::string>& text);
-    QString path() const { return path_; }
-    QString directory() const { return directory_; }
+    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& directory() const { return directory_; }
     const std::filesystem::path& folder() const { return folder_; }
-    static QString defaultDirectory();
+    // Where the copies of this user's programs live.
+    static std::filesystem::path defaultDirectory();
 
     // A copy left behind by a program that is no longer running. While this object lives,
     // no other program will offer the same copy.
     class Orphan {
     public:
-        Orphan(QString journalPath, std::shared_ptr<SystemLock> lock, std::optional<std::filesystem::path> folder);
-        QString path() const { return path_; }
+        Orphan(std::filesystem::path journalPath, std::shared_ptr<SystemLock> lock,
+               std::optional<std::filesystem::path> folder);
+        const std::filesystem::path& path() const { return path_; }
         std::string bytes() const;
         QDateTime lastChange() const;
         // The measurement that was running, as RecoveryCopy::setMeasurement kept it.
@@ -70,19 +73,19 @@ public:
         void remove();
 
     private:
-        QString path_;
+        std::filesystem::path path_;
         std::shared_ptr<SystemLock> lock_; // shared by the orphans of one program
         std::optional<std::filesystem::path> folder_;
     };
 
     // Orphans in `directory`, newest first.
-    static std::vector<Orphan> orphans(const QString& directory);
+    static std::vector<Orphan> orphans(const std::filesystem::path& directory);
 
 private:
     void write();
-    void writeCopy(const QString& path);
+    void writeCopy(const std::filesystem::path& path);
     // Writes the journal's bytes to `path`, and the folder beside the copies before the first.
-    void writeFiles(const QString& path, const journal::JournalSnapshot& journal);
+    void writeFiles(const std::filesystem::path& path, const journal::JournalSnapshot& journal);
     void checkDirectory() const;
     void failed(const std::string& what);
     void written(const QString& error);
@@ -90,11 +93,11 @@ private:
     void remove();
 
     TMemo& memo_;
-    QString directory_;
+    std::filesystem::path directory_;
     std::filesystem::path folder_;
-    QString id_;
-    QString path_;
-    QString folderPath_;
+    std::string id_;
+    std::filesystem::path path_;
+    std::filesystem::path folderPath_;
     std::atomic<bool> folderWritten_ = false; // by either thread; at worst both write the same folder
     std::unique_ptr<SystemLock> lock_;
     QTimer pending_;

@@ -1,18 +1,22 @@
 #include "RecoveryQuestion.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
 
 #include "RecoveryCopy.h"
+#include "platform/FilePath.h"
 #include "journal/Journal.h"
+#include "journal/JournalFile.h"
+#include "journal/PathText.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -25,11 +29,7 @@ constexpr int kLastLinesShown = 5;
 constexpr int kFoldersListed = 5;
 constexpr qsizetype kLongestLineShown = 120;
 
-QString folderName(const fs::path& folder) {
-    const std::u8string name = folder.u8string();
-    return QDir::toNativeSeparators(
-        QString::fromUtf8(reinterpret_cast<const char*>(name.data()), static_cast<qsizetype>(name.size())));
-}
+QString folderName(const fs::path& folder) { return shownPath(folder); }
 
 bool sameFolder(const fs::path& a, const fs::path& b) {
     std::error_code ec;
@@ -80,33 +80,45 @@ QString otherFoldersNotice(const QStringList& folders, bool besidesOneHere) {
 // directory so that each is named once, not at every start in every folder.
 class MentionedCopies {
 public:
-    explicit MentionedCopies(const QString& directory) : file_(directory + QStringLiteral("/mentioned.txt")) {
-        QFile in(file_);
-        if (in.open(QIODevice::ReadOnly)) {
-            names_ = QString::fromUtf8(in.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    explicit MentionedCopies(const fs::path& directory) : file_(directory / "mentioned.txt") {
+        std::ifstream in(file_, std::ios::binary);
+        for (std::string name; std::getline(in, name);) {
+            if (!name.empty()) {
+                names_.push_back(name);
+            }
         }
     }
-    bool contains(const QString& copy) const { return names_.contains(QFileInfo(copy).fileName()); }
+    bool contains(const fs::path& copy) const {
+        return std::find(names_.begin(), names_.end(), journal::pathBytes(copy.filename())) != names_.end();
+    }
     // Keeps the names of `waiting`, the copies still there, and no others.
-    void save(const QStringList& waiting) const {
-        QStringList names;
-        for (const QString& copy : waiting) {
-            names << QFileInfo(copy).fileName();
+    void save(const std::vector<fs::path>& waiting) const {
+        std::vector<std::string> names;
+        for (const fs::path& copy : waiting) {
+            names.push_back(journal::pathBytes(copy.filename()));
         }
         if (names == names_) {
             return;
         }
-        QFile out(file_);
-        if (names.isEmpty()) {
-            out.remove();
-        } else if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            out.write(names.join(u'\n').toUtf8());
+        // Only a reminder: at worst a copy is named once more.
+        std::error_code ignored;
+        if (names.empty()) {
+            fs::remove(file_, ignored);
+            return;
+        }
+        std::string text;
+        for (const std::string& name : names) {
+            text += name + '\n';
+        }
+        try {
+            journal::writeFileAtomically(file_, text, journal::pathText(file_));
+        } catch (const journal::JournalFileError&) {
         }
     }
 
 private:
-    QString file_;
-    QStringList names_;
+    fs::path file_;
+    std::vector<std::string> names_;
 };
 
 } // namespace
@@ -114,13 +126,13 @@ private:
 void offerOrphans(QWidget* parent, RecoveryCopy& copy, const RestoreJournal& restoreJournal) {
     std::vector<RecoveryCopy::Orphan> offered;
     QStringList otherFolders;
-    QStringList elsewhere;
+    std::vector<fs::path> elsewhere;
     const MentionedCopies mentioned(copy.directory());
     for (RecoveryCopy::Orphan& orphan : RecoveryCopy::orphans(copy.directory())) {
         const std::optional<fs::path>& folder = orphan.folder();
         if (folder && folderExists(*folder) && !sameFolder(*folder, copy.folder())) {
             // Never restored here: saved, it would replace this folder's research.txt.
-            elsewhere << orphan.path();
+            elsewhere.push_back(orphan.path());
             if (!mentioned.contains(orphan.path()) && !otherFolders.contains(folderName(*folder))) {
                 otherFolders << folderName(*folder);
             }

@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "errorbox/Application.h"
+#include "platform/FilePath.h"
 #include "journal/JournalFile.h"
 #include "journal/MeasurementsExport.h"
 
@@ -397,13 +398,12 @@ void TTotalsWindow::saveCsv(const QString& path) const {
     // A save dialog lets anything be replaced after a question; never the journal itself, which
     // is nowhere else.
     std::error_code unknown;
-    if (std::filesystem::equivalent(std::filesystem::path(path.toStdU16String()), journal::kJournalFileName, unknown)) {
+    if (std::filesystem::equivalent(toFilePath(path), journal::kJournalFileName, unknown)) {
         throw std::runtime_error("The totals were not saved: \"" + QDir::toNativeSeparators(path).toStdString() +
                                  "\" is the journal. Choose another file name.");
     }
     const std::string csv = journal::measurementsCsv(totalsInViewOrder(false), measurementsInViewOrder(false), csvSeparator());
-    journal::writeFileAtomically(std::filesystem::path(path.toStdU16String()), csv,
-                                 QDir::toNativeSeparators(path).toStdString());
+    journal::writeFileAtomically(toFilePath(path), csv, QDir::toNativeSeparators(path).toStdString());
 }
 
 void TTotalsWindow::askAndSaveCsv() {

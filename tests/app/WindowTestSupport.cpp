@@ -59,9 +59,7 @@ void ShownWindow::clickMenu(QAction* action) {
     QTest::mouseClick(form->MainMenu1, Qt::LeftButton, {}, form->MainMenu1->actionGeometry(action).center());
 }
 
-QString ShownWindow::recoveryDirectory() const {
-    return QString::fromStdString((scratch.path() / "data" / "recovery").string());
-}
+std::filesystem::path ShownWindow::recoveryDirectory() const { return scratch.path() / "data" / "recovery"; }
 
 static TApplication& application() { return *static_cast<TApplication*>(QCoreApplication::instance()); }
 

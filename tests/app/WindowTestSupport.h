@@ -43,7 +43,7 @@ public:
     ~ShownWindow();
 
     void clickMenu(QAction* action);
-    QString recoveryDirectory() const;
+    std::filesystem::path recoveryDirectory() const;
 
     testsupport::FixedClock clock;
     testsupport::ScratchDirectory scratch;

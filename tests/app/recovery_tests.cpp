@@ -24,7 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readBytes(const QString& path) { return testsupport::readFile(QFile::encodeName(path).toStdString()); }
+std::string readBytes(const QString& path) { return testsupport::readFile(path.toStdU16String()); }
+
+// A path the program made, as the toolkit names it.
+QString named(const fs::path& path) { return QString::fromStdU16String(path.u16string()); }
 
 // A file's bytes, or a word that no journal here holds when it is absent.
 QByteArray onDisk(const QString& path) {
@@ -56,7 +59,7 @@ class RecoveryTest : public QObject {
 
     testsupport::FixedClock clock;
     std::unique_ptr<testsupport::ScratchDirectory> scratch;
-    QString directory;
+    fs::path directory;
 
     std::unique_ptr<TForm1> newWindow() {
         auto form = std::make_unique<TForm1>(clock, journal::RegionalSettings{}, directory);
@@ -67,16 +70,16 @@ class RecoveryTest : public QObject {
     // What a program that died leaves: a copy, and its lock file, whose system lock is free.
     // Locks of older versions named a process, which may be alive again under that number.
     void leaveOrphan(const QString& id, const std::string& bytes, bool withLock = true) {
-        QDir().mkpath(directory);
-        testsupport::writeFile(QFile::encodeName(directory + "/" + id + ".journal").toStdString(), bytes);
+        fs::create_directories(directory);
+        testsupport::writeFile(directory / (id.toStdString() + ".journal"), bytes);
         if (withLock) {
-            QFile lock(directory + "/" + id + ".lock");
+            QFile lock(named(directory / (id.toStdString() + ".lock")));
             QVERIFY(lock.open(QIODevice::WriteOnly));
             lock.write(QByteArray::number(QCoreApplication::applicationPid()) + "\ntimejournal\n\n"); // this very one
         }
     }
 
-    QStringList copies() const { return QDir(directory).entryList({"*.journal"}, QDir::Files); }
+    QStringList copies() const { return QDir(named(directory)).entryList({"*.journal"}, QDir::Files); }
 
     // A window started in `folder` (made if need be) that dies with `journal` unsaved.
     void dieWithUnsavedJournal(const fs::path& folder, const std::string& journal) {
@@ -97,14 +100,14 @@ class RecoveryTest : public QObject {
 private slots:
     void init() {
         scratch = std::make_unique<testsupport::ScratchDirectory>();
-        directory = QString::fromStdString((scratch->path() / "data" / "recovery").string());
+        directory = scratch->path() / "data" / "recovery";
         clock.set(2024, 5, 1, 8, 0, 0);
     }
     void cleanup() { scratch.reset(); }
 
     void copyFollowsTheJournalUntilSaved() {
         auto form = newWindow();
-        const QString copy = form->recoveryCopy().path();
+        const QString copy = named(form->recoveryCopy().path());
         QVERIFY(!QFile::exists(copy));
 
         QTest::mouseClick(form->Button1, Qt::LeftButton); // at once after Start
@@ -142,8 +145,8 @@ private slots:
         QTest::mouseClick(first->Button1, Qt::LeftButton);
         QTest::mouseClick(second->Button1, Qt::LeftButton);
         QTest::mouseClick(second->Button1, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(onDisk(first->recoveryCopy().path()), bytesOf(*first->Memo1), kAtOnceMs);
-        QTRY_COMPARE_WITH_TIMEOUT(onDisk(second->recoveryCopy().path()), bytesOf(*second->Memo1), kAtOnceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk(named(first->recoveryCopy().path())), bytesOf(*first->Memo1), kAtOnceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk(named(second->recoveryCopy().path())), bytesOf(*second->Memo1), kAtOnceMs);
         QCOMPARE(copies().size(), 2);
         QVERIFY(RecoveryCopy::orphans(directory).empty());
         first->Memo1->document()->setModified(false);
@@ -170,8 +173,8 @@ private slots:
         QCOMPARE(form->Memo1->text(), lost);
         QVERIFY(form->Memo1->document()->isModified());
         // The orphan is gone, and the journal lives on in this program's own copy.
-        QCOMPARE(copies(), QStringList{QFileInfo(form->recoveryCopy().path()).fileName()});
-        QCOMPARE(readBytes(form->recoveryCopy().path()), lost);
+        QCOMPARE(copies(), QStringList{QFileInfo(named(form->recoveryCopy().path())).fileName()});
+        QCOMPARE(readBytes(named(form->recoveryCopy().path())), lost);
         form->Memo1->document()->setModified(false);
     }
 
@@ -180,10 +183,10 @@ private slots:
     void aHeldLockKeepsTheCopyFromBeingOffered() {
         leaveOrphan("32-cafebabe", "still being written\r\n");
         {
-            SystemLock held(directory + "/32-cafebabe.lock");
+            SystemLock held(directory / "32-cafebabe.lock");
             QVERIFY(held.tryLock());
             QVERIFY(RecoveryCopy::orphans(directory).empty());
-            SystemLock second(directory + "/32-cafebabe.lock");
+            SystemLock second(directory / "32-cafebabe.lock");
             QVERIFY(!second.tryLock());
         }
         const auto orphans = RecoveryCopy::orphans(directory);
@@ -213,7 +216,7 @@ private slots:
                                                   "            Конец: 5/1/24 10:30:15\r\n"
                                                   "            Всего веремни:  2:30:15\r\n"));
         // Stopped, nothing of it is left beside the copy.
-        QVERIFY(QDir(directory).entryList({"*.measurement"}, QDir::Files).isEmpty());
+        QVERIFY(QDir(named(directory)).entryList({"*.measurement"}, QDir::Files).isEmpty());
         form->Memo1->document()->setModified(false);
     }
 
@@ -278,7 +281,7 @@ private slots:
     // fails after that; once it works again, the next failure is news again.
     void failedCopiesAreReportedOnce() {
         auto form = newWindow();
-        const QString copy = form->recoveryCopy().path();
+        const QString copy = named(form->recoveryCopy().path());
         QVERIFY(QDir().mkpath(copy + "/taken")); // a directory where the copy goes
         windowtest::BoxAnswerer first(windowtest::press(QMessageBox::Ok));
         QTest::mouseClick(form->Button1, Qt::LeftButton);
@@ -309,7 +312,7 @@ private slots:
     // behind it, must not bring the copy back once it is gone.
     void noCopyComesBackOnceNothingIsUnsaved() {
         auto form = newWindow();
-        const QString copy = form->recoveryCopy().path();
+        const QString copy = named(form->recoveryCopy().path());
         std::string journal;
         while (journal.size() < (8u << 20)) {
             journal += "Опыт 1 начало: 23.03.2011 09:05:07\r\n";
@@ -423,7 +426,7 @@ private slots:
         const auto copyBytes = [&]() -> std::string {
             form->recoveryCopy().update();
             const QStringList all = copies();
-            return all.isEmpty() ? "-" : readBytes(directory + "/" + all.front());
+            return all.isEmpty() ? "-" : readBytes(named(directory) + "/" + all.front());
         };
         for (qsizetype i = 0; i < steps.size(); ++i) {
             const QString& step = steps[i];
@@ -539,7 +542,7 @@ private slots:
         dieWithUnsavedJournal(x, older);
         dieWithUnsavedJournal(x, "newer\r\n");
         for (const QString& copy : copies()) { // the clock may not tell them apart by itself
-            QFile file(directory + "/" + copy);
+            QFile file(named(directory) + "/" + copy);
             QVERIFY(file.open(QIODevice::ReadWrite));
             const bool isOlder = readBytes(file.fileName()) == older;
             QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(isOlder ? -3600 : 0),

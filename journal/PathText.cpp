@@ -1,0 +1,19 @@
+#include "PathText.h"
+
+namespace journal {
+
+std::string pathBytes(const std::filesystem::path& path) {
+    const std::u8string name = path.u8string();
+    return {reinterpret_cast<const char*>(name.data()), name.size()};
+}
+
+std::filesystem::path pathFromBytes(std::string_view bytes) {
+    return std::u8string(reinterpret_cast<const char8_t*>(bytes.data()), bytes.size());
+}
+
+std::string pathText(const std::filesystem::path& path) {
+    std::filesystem::path shown = path;
+    return pathBytes(shown.make_preferred());
+}
+
+} // namespace journal
