@@ -14,7 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-          mingw-w64-tools dpkg-dev cmake ninja-build qt6-base-dev-tools perl python3)
+          mingw-w64-tools dpkg-dev cmake ninja-build qt6-base-dev qt6-base-dev-tools perl python3)
 
 say() { echo "windows-sdk: $*" >&2; }
 
