@@ -93,6 +93,8 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     // A logout or shutdown may end the program without a word: have the copy up to date.
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this] { runReportingErrors([this] { recovery_->update(); }); });
+    // The end of the session itself comes to the application object.
+    qApp->installEventFilter(this);
 }
 
 TForm1::~TForm1() = default;
@@ -218,6 +220,30 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (event->isAccepted() && totals_) {
         totals_->close();
     }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // The system asks the toolkit to quit when the session ends (WM_ENDSESSION on Windows, the
+    // session manager's "die" on X11), and the toolkit would close the window, which asks about
+    // unsaved changes that nobody is there to answer while the system waits on us. A quit of
+    // the program's own is posted, never spontaneous.
+    if (watched == qApp && event->type() == QEvent::Quit && event->spontaneous()) {
+        endWithSession();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// Ends the program as a logout or shutdown does elsewhere: unsaved changes stay in the
+// recovery copy, written and synced now, with the running measurement beside it, for the next
+// start to offer back.
+void TForm1::endWithSession() {
+    try {
+        recovery_->update();
+    } catch (const std::exception&) {
+        // Nobody is left to read a message: the copy taken at the session's first notice stands.
+    }
+    QCoreApplication::exit(0);
 }
 
 bool TForm1::mayClose() {

@@ -73,10 +73,12 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Asks about unsaved changes when there are any; whether the window may close.
     bool mayClose();
+    void endWithSession();
     void fitNameRow();
     void keepJournalLinesLeftToRight();
 

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <type_traits>
 #include <mutex>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "memo/JournalMemo.h"
 #include "recovery/RecoveryCopy.h"
 #include "platform/SystemLock.h"
+#include "journal/EarlierVersions.h"
+#include "journal/PathText.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 #include "WindowTestSupport.h"
@@ -93,8 +96,11 @@ class RecoveryTest : public QObject {
         fs::current_path(scratch->path());
     }
 
+    // As a message shows a folder: bytes that are no text as replacement characters.
     QString shown(const fs::path& folder) const {
-        return QDir::toNativeSeparators(QString::fromStdString(folder.string()));
+        const std::u8string name = folder.u8string();
+        return QDir::toNativeSeparators(QString::fromUtf8(reinterpret_cast<const char*>(name.data()),
+                                                          static_cast<qsizetype>(name.size())));
     }
 
 private slots:
@@ -218,6 +224,37 @@ private slots:
         // Stopped, nothing of it is left beside the copy.
         QVERIFY(QDir(named(directory)).entryList({"*.measurement"}, QDir::Files).isEmpty());
         form->Memo1->document()->setModified(false);
+    }
+
+    // The end of the session reaches the program as the system's request to quit (on X11 and
+    // on Windows alike): it ends at once, asking nothing that nobody is there to answer, and
+    // leaves its copy on disk with the running measurement, for the next start to offer.
+    void theSessionsEndAsksNothingAndKeepsTheCopy() {
+        std::string copied;
+        {
+            auto form = newWindow();
+            QTest::mouseClick(form->Button1, Qt::LeftButton); // Start
+            form->Memo1->moveCursor(QTextCursor::End);
+            QTest::keyClicks(form->Memo1, "notes");
+            // A question answered "stay" would keep the program running: it ends the wait.
+            windowtest::BoxAnswerer question([](QMessageBox& box) {
+                box.reject();
+                QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
+            });
+            QTimer::singleShot(0, qApp, [] { QGuiApplication::quit(); });
+            QCOMPARE(QCoreApplication::exec(), 0);
+            QVERIFY2(!question.seen, qPrintable(question.text));
+            copied = form->Memo1->text();
+            QCOMPARE(testsupport::readFile(form->recoveryCopy().path()), copied);
+        }
+
+        auto next = newWindow();
+        windowtest::BoxAnswerer restore(pressDefault);
+        next->offerRecovery();
+        QVERIFY(restore.seen);
+        QCOMPARE(next->Memo1->text(), copied);
+        QCOMPARE(next->Button1->text(), QStringLiteral("Stop"));
+        next->Memo1->document()->setModified(false);
     }
 
     void declinedOrphanIsRemoved() {
@@ -471,6 +508,60 @@ private slots:
             QVERIFY2(versions == (want[3] == "-" ? std::string() : want[3].toStdString()),
                      qPrintable(when + ": versions " + QString::fromStdString(versions)));
         }
+        form->Memo1->document()->setModified(false);
+    }
+
+    // The user's data folder and the journal's folder named in any script, or, where names
+    // are bytes, with bytes that are no UTF-8: the copy is written, a program that died gets its
+    // journal back with its running measurement, the question names the folder as it is, and a
+    // journal a forgotten load replaces is kept among the earlier versions.
+    void foldersOfAnyNameKeepEveryJournal_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("Cyrillic, with a space") << QByteArray("Иван Петров");
+        QTest::newRow("Greek") << QByteArray("Ελένη");
+        QTest::newRow("accented Latin") << QByteArray("José");
+        if constexpr (std::is_same_v<fs::path::value_type, char>) {
+            QTest::newRow("bytes that are no UTF-8") << QByteArray("lab \xff\xfe \xe9t\xe9");
+        }
+    }
+    void foldersOfAnyNameKeepEveryJournal() {
+        QFETCH(QByteArray, name);
+        const fs::path folderName = journal::pathFromBytes(std::string_view(name.constData(), name.size()));
+        const fs::path data = scratch->path() / "Users" / folderName / "AppData";
+        const fs::path folder = scratch->path() / "work" / folderName;
+        directory = data / "recovery";
+        fs::create_directories(folder);
+        fs::current_path(folder);
+        testsupport::writeFile("research.txt", "on disk\r\n");
+        std::string unsaved;
+        {
+            auto form = newWindow();
+            form->Memo1->replaceText("typed \xff\r\n");
+            form->Memo1->document()->setModified(true);
+            QTest::mouseClick(form->Button1, Qt::LeftButton); // Start
+            form->recoveryCopy().waitForWrites();
+            unsaved = form->Memo1->text();
+            QCOMPARE(testsupport::readFile(form->recoveryCopy().path()), unsaved);
+        } // dies: its copy and the running measurement stay
+
+        auto form = newWindow();
+        windowtest::BoxAnswerer restore(pressDefault);
+        form->offerRecovery();
+        QVERIFY(restore.seen);
+        QVERIFY2(restore.text.contains(QStringLiteral("Папка: ") + shown(folder) + QStringLiteral("\n")),
+                 qPrintable(restore.text));
+        QCOMPARE(form->Memo1->text(), unsaved);
+        QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
+
+        windowtest::BoxAnswerer noError(pressDefault);
+        form->MenuItem2->trigger(); // Загрузить, over the restored journal
+        QVERIFY2(!noError.seen, qPrintable(noError.text));
+        QCOMPARE(form->Memo1->text(), std::string("on disk\r\n"));
+        const journal::EarlierVersions versions(data / "versions", folder);
+        const std::vector<journal::EarlierVersion> kept = versions.list();
+        QCOMPARE(kept.size(), std::size_t{1});
+        QCOMPARE(versions.read(kept.front()), unsaved);
+        QVERIFY(fs::equivalent(kept.front().folder, folder));
         form->Memo1->document()->setModified(false);
     }
 
