@@ -104,8 +104,7 @@ fresh_wine_server() {
 # The recovery copies' names.
 copy_names() {
     local copy
-    # shellcheck disable=SC2086
-    for copy in $recovery_copies; do [[ -e "$copy" ]] && basename "$copy"; done
+    while IFS= read -r copy; do basename "$copy"; done < <(copy_files)
 }
 rm -f research.txt
 fresh_wine_server

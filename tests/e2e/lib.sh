@@ -133,10 +133,15 @@ wait_for_copy() {
     copy_text=$1
     wait_for "a recovery copy holding '$1'" 60 copy_holds
 }
-# The patterns name folders without spaces: the scratch folder and Wine's own.
-# shellcheck disable=SC2086
-copy_holds() { grep -qsF -- "$copy_text" $recovery_copies; }
-# shellcheck disable=SC2086
+# The copies the pattern finds, a line each: a folder's name may hold spaces.
+copy_files() { compgen -G "$recovery_copies" || true; }
+copy_holds() {
+    local copy
+    while IFS= read -r copy; do
+        grep -qsF -- "$copy_text" "$copy" && return 0
+    done < <(copy_files)
+    return 1
+}
 no_copies() { ! compgen -G "$recovery_copies" >/dev/null; }
 any_copy() { ! no_copies; }
 

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Windows users whose profile folder, and so the program's data folder, and whose journal's
+# folder are named in Cyrillic, Greek or accented Latin, under the Russian and the English code
+# page: a measurement running when the program is killed comes back with its journal, a load
+# that forgot the restored journal keeps it among the earlier versions, which lists it and
+# loads it back, and Stop then writes the end and the real total.
+# Usage: e2e_windows_names.sh PROGRAM.exe
+set -euo pipefail
+program=$(realpath "$1")
+launcher=(wine)
+source "$(dirname "$0")/../e2e/lib.sh"
+
+shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer'
+# Local AppData of the profile named $1, as the system's settings name it.
+move_local_app_data() {
+    local folder="C:\\users\\$1\\AppData\\Local"
+    LANG=C.UTF-8 wine reg add "$shell_folders\\User Shell Folders" /v "Local AppData" /t REG_EXPAND_SZ /d "$folder" /f \
+        >>"$work/reg.log" 2>&1
+    LANG=C.UTF-8 wine reg add "$shell_folders\\Shell Folders" /v "Local AppData" /d "$folder" /f >>"$work/reg.log" 2>&1
+}
+
+# The prefix is shared with the other Windows tests: its settings go back as they were.
+original_value() {
+    LANG=C.UTF-8 wine reg query "$shell_folders\\$1" /v "Local AppData" 2>/dev/null | tr -d '\r' |
+        sed -n 's/^ *Local AppData *REG_[A-Z_]* *//p'
+}
+original_user=$(original_value "User Shell Folders")
+original_shell=$(original_value "Shell Folders")
+[[ -n "$original_user" && -n "$original_shell" ]] || fail "the prefix names no Local AppData"
+put_back() {
+    LANG=C.UTF-8 wine reg add "$shell_folders\\User Shell Folders" /v "Local AppData" /t REG_EXPAND_SZ \
+        /d "$original_user" /f >>"$work/reg.log" 2>&1 || true
+    LANG=C.UTF-8 wine reg add "$shell_folders\\Shell Folders" /v "Local AppData" /d "$original_shell" /f \
+        >>"$work/reg.log" 2>&1 || true
+    cleanup
+}
+trap put_back EXIT
+
+click_versions() { xdotool mousemove --window "$window" 290 10 click 1; }
+versions_window() {
+    local id
+    for id in $(look search --onlyvisible --pid "$program_pid" --name "^Прежние версии$"); do
+        [[ "$(look getwindowname "$id")" == "Прежние версии" ]] && echo "$id" && return 0
+    done
+    return 1
+}
+kill_program() {
+    kill -9 "$program_pid"
+    wait "$program_pid" 2>/dev/null || true
+}
+versions_hold() { grep -qsF -- " начало: " "$data/timejournal/versions/"*; }
+
+# Profile name, locale (and so the ANSI code page: 1251 for Russian, 1252 for English).
+cases=(
+    "Иван Петров" ru_RU.UTF-8
+    "Ελένη" ru_RU.UTF-8
+    "José" ru_RU.UTF-8
+    "Иван Петров" en_US.UTF-8
+)
+for ((i = 0; i < ${#cases[@]}; i += 2)); do
+    name=${cases[i]} program_locale=${cases[i + 1]}
+    echo "# $name, $program_locale"
+    move_local_app_data "$name"
+    data="$WINEPREFIX/drive_c/users/$name/AppData/Local"
+    recovery_copies="$data/timejournal/recovery/*.journal"
+    mkdir -p "$work/run/$name $i"
+    cd "$work/run/$name $i"
+    printf 'yesterday\r\n' >research.txt
+
+    start_program
+    xdotool key Tab space                    # Start
+    wait_for_copy " начало: "
+    kill_program
+
+    start_program
+    answer_box Return                        # "Восстановить"
+    xdotool key Tab space                    # Stop: the measurement ran on
+    wait_for_copy " Конец: "
+    click_load                               # forgets the restored journal: it is kept first
+    wait_for "the restored journal among the earlier versions in $data" 60 versions_hold
+    wait_for_typed "yesterday"
+    click_versions
+    answer_window "the earlier versions window" versions_window Return # the newest: the journal loaded over
+    click_save
+    wait_for "research.txt to hold the measurement" 60 grep -qF " Конец: " research.txt
+    python3 - research.txt <<'PY' || fail "$name, $program_locale: $(xxd research.txt)"
+import re, sys
+data = open(sys.argv[1], "rb").read()
+stamp = rb"[0-9./]+ [0-9:]+"
+shape = (rb" \xd0\xbd\xd0\xb0\xd1\x87\xd0\xb0\xd0\xbb\xd0\xbe: " + stamp + rb"\r\n"
+         + rb" {12}\xd0\x9a\xd0\xbe\xd0\xbd\xd0\xb5\xd1\x86: " + stamp + rb"\r\n"
+         + rb" {12}\xd0\x92\xd1\x81\xd0\xb5\xd0\xb3\xd0\xbe \xd0\xb2\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbc\xd0\xbd\xd0\xb8:  0?0:[0-9][0-9]:[0-9][0-9]\r\n")
+if not re.fullmatch(shape, data):
+    sys.exit("got %r" % data)
+PY
+    kill -TERM "$program_pid"
+    wait "$program_pid" 2>/dev/null || true
+done
+echo "1 passed, 0 failed"
