@@ -93,6 +93,9 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     // A logout or shutdown may end the program without a word: have the copy up to date.
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this] { runReportingErrors([this] { recovery_->update(); }); });
+    // Undo and redo bring back the recorder's state with the journal.
+    connect(Memo1, &TMemo::recorderStateChanged, this,
+            [this] { runReportingErrors([this] { showRecorderState(Memo1->recorderState()); }); });
     // The end of the session itself comes to the application object.
     qApp->installEventFilter(this);
 }
@@ -127,13 +130,25 @@ void TForm1::Button1Click() {
     const std::string caption = Button1->text().toStdString();
     const std::string name = Edit1->text().toStdString();
     const std::string next = journal::toggleMeasurement(caption, name, clock_, settings_, *Memo1, *this);
-    Button1->setText(QString::fromStdString(next));
-    // A measurement that runs is kept beside the recovery copy, so that it can be stopped
-    // in a journal restored after a crash.
-    recovery_->setMeasurement(next == journal::kStopCaption ? std::optional(journal::measurementText(*this))
-                                                            : std::nullopt);
+    const journal::RecorderState state =
+        next == journal::kStopCaption ? journal::RecorderState(static_cast<const journal::MeasurementStart&>(*this))
+                                      : std::nullopt;
+    Memo1->setRecorderState(state);
+    showRecorderState(state);
     // On disk at once, without the window waiting for it.
     recovery_->updateSoon();
+}
+
+// The button, the start values and the measurement kept beside the recovery copy, as the
+// recorder's state says: a running measurement is kept there so that it can be stopped in a
+// journal restored after a crash.
+void TForm1::showRecorderState(const journal::RecorderState& state) {
+    if (state) {
+        static_cast<journal::MeasurementStart&>(*this) = *state;
+    }
+    const std::string_view caption = state ? journal::kStopCaption : journal::kStartCaption;
+    Button1->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+    recovery_->setMeasurement(state ? std::optional(journal::measurementText(*state)) : std::nullopt);
 }
 
 void TForm1::FormShow() {
@@ -286,11 +301,9 @@ void TForm1::offerRecovery() {
         replaceJournal(bytes, journal::VersionReason::Restore);
         Memo1->document()->setModified(Memo1->differsFromClean());
         // The measurement that ran when the program died runs on, from its own start.
-        if (const std::optional<journal::MeasurementStart> start =
-                measurement ? journal::parseMeasurement(*measurement) : std::nullopt) {
-            static_cast<journal::MeasurementStart&>(*this) = *start;
-            Button1->setText(QString::fromUtf8(journal::kStopCaption.data(), static_cast<qsizetype>(journal::kStopCaption.size())));
-            recovery_->setMeasurement(measurement);
+        if (const journal::RecorderState running = measurement ? journal::parseMeasurement(*measurement) : std::nullopt) {
+            Memo1->setRecorderState(running);
+            showRecorderState(running);
         }
     });
 }

@@ -79,6 +79,7 @@ private:
     // Asks about unsaved changes when there are any; whether the window may close.
     bool mayClose();
     void endWithSession();
+    void showRecorderState(const journal::RecorderState& state);
     void fitNameRow();
     void keepJournalLinesLeftToRight();
 

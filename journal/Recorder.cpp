@@ -1,5 +1,6 @@
 #include "journal/Recorder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -26,7 +27,8 @@ std::string toggleMeasurement(std::string_view caption, std::string_view procedu
         start.StartDate = clockDateValue(reading.date);
         start.StartTime = clockTimeValue(reading.time);
         start.StartInstant = reading.instant;
-        appendLine(journal, std::string(procedureName) + std::string(kStartWords) + stamp(reading, settings));
+        start.StartLine = std::string(procedureName) + std::string(kStartWords) + stamp(reading, settings);
+        appendLine(journal, start.StartLine);
         return std::string(kStopCaption);
     }
 
@@ -34,10 +36,62 @@ std::string toggleMeasurement(std::string_view caption, std::string_view procedu
     // midnight, a clock change or several days is right.
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         reading.instant - start.StartInstant);
+    const std::string end = std::string(kEndWords) + stamp(reading, settings);
+    const std::string total = std::string(kTotalWords) + durationText(elapsed.count(), settings);
     // The end and the total in one append: one step to undo, never an end without its total.
-    appendLines(journal, {std::string(kEndWords) + stamp(reading, settings),
-                          std::string(kTotalWords) + durationText(elapsed.count(), settings)});
+    if (lastMeasurementIsOpen(journal.snapshot())) {
+        appendLines(journal, {end, total});
+    } else {
+        // A measurement kept from before its start line was written carries no line: made
+        // anew from its values, without the name.
+        const std::string startLine =
+            !start.StartLine.empty() ? start.StartLine
+                                     : std::string(kStartWords) + dateText(start.StartDate, settings) + " " +
+                                           timeText(start.StartTime, settings);
+        appendLines(journal, {startLine, end, total});
+    }
     return std::string(kStartCaption);
+}
+
+bool lastMeasurementIsOpen(const JournalSnapshot& journal) {
+    // Lines are read from the end, however the pieces cut them: of the line being read only
+    // its first bytes are kept, enough to tell an end line, and whether it holds the start
+    // words anywhere.
+    const std::size_t kept = std::max(kStartWords.size() - 1, kEndWords.size());
+    std::string head;
+    bool holdsStart = false;
+    const auto prepend = [&](std::string_view segment) {
+        std::string joined(segment);
+        joined.append(head, 0, std::min(head.size(), kStartWords.size() - 1));
+        holdsStart = holdsStart || joined.find(kStartWords) != std::string::npos;
+        head = segment.size() >= kept ? std::string(segment.substr(0, kept))
+                                      : std::string(segment) + head.substr(0, kept - segment.size());
+    };
+    // Whether the line read says: a start opens, an end closes; any other says nothing.
+    const auto verdict = [&]() -> std::optional<bool> {
+        if (holdsStart) {
+            return true;
+        }
+        if (std::string_view(head).starts_with(kEndWords)) {
+            return false;
+        }
+        return std::nullopt;
+    };
+    const std::vector<std::string_view> pieces = journal.views();
+    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+        std::string_view rest = *piece;
+        for (std::size_t lineBreak; (lineBreak = rest.find_last_of("\r\n")) != std::string_view::npos;) {
+            prepend(rest.substr(lineBreak + 1));
+            if (const std::optional<bool> said = verdict()) {
+                return *said;
+            }
+            head.clear();
+            holdsStart = false;
+            rest = rest.substr(0, lineBreak);
+        }
+        prepend(rest);
+    }
+    return verdict().value_or(false);
 }
 
 std::size_t countFinishedMeasurements(std::string_view bytes) {
@@ -57,7 +111,8 @@ std::string measurementText(const MeasurementStart& start) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(start.StartInstant.time_since_epoch()).count();
     std::snprintf(values, sizeof values, "%.17g\n%.17g\n%lld\n", start.StartDate, start.StartTime,
                   static_cast<long long>(ms));
-    return std::string(kMeasurementMagic) + values;
+    // The start line follows the values to the end: older texts end with them.
+    return std::string(kMeasurementMagic) + values + start.StartLine;
 }
 
 std::optional<MeasurementStart> parseMeasurement(std::string_view text) {
@@ -72,6 +127,11 @@ std::optional<MeasurementStart> parseMeasurement(std::string_view text) {
         return std::nullopt;
     }
     start.StartInstant = Instant(std::chrono::milliseconds(ms));
+    std::size_t valuesEnd = 0;
+    for (int line = 0; line < 3; ++line) {
+        valuesEnd = rest.find('\n', valuesEnd) + 1;
+    }
+    start.StartLine = rest.substr(valuesEnd);
     return start;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -30,12 +31,24 @@ struct MeasurementStart {
     double StartDate = 0;
     double StartTime = 0;
     Instant StartInstant{};
+    // The start line as it was written, without its break.
+    std::string StartLine;
+
+    bool operator==(const MeasurementStart&) const = default;
 };
+
+// What the recorder is doing: measuring since a start, or nothing. Each state of the journal's
+// history carries the one it was made in, so that the button always agrees with the journal.
+using RecorderState = std::optional<MeasurementStart>;
+
 
 // One click of the Start/Stop button. The caption is the whole measurement state:
 // "Start" starts a measurement, anything else ends the running one. Appends the start
 // line, or the end and total lines, and returns the button's new caption. A start with a
-// name over kLongestProcedureName throws std::length_error and changes nothing.
+// name over kLongestProcedureName throws std::length_error and changes nothing. A stop whose
+// start the journal shown no longer holds open (deleted or closed by hand, or a journal
+// loaded meanwhile) writes its start line again before the end and the total, so that the
+// journal never has an end without its start, and the measurement is not lost.
 std::string toggleMeasurement(std::string_view caption, std::string_view procedureName,
                               const Clock& clock, const RegionalSettings& settings,
                               JournalStore& journal, MeasurementStart& start);
@@ -45,6 +58,10 @@ std::string toggleMeasurement(std::string_view caption, std::string_view procedu
 std::string measurementText(const MeasurementStart& start);
 // The measurement from measurementText's text; nothing for any other text.
 std::optional<MeasurementStart> parseMeasurement(std::string_view text);
+
+// Whether the journal's last measurement is open: its last line that holds the start words
+// comes after its last end line. Read from the end, it costs what follows the start.
+bool lastMeasurementIsOpen(const JournalSnapshot& journal);
 
 // How many measurements a journal holds that have their total line, as the recorder writes it.
 std::size_t countFinishedMeasurements(std::string_view bytes);

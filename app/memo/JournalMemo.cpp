@@ -330,7 +330,7 @@ TMemo::TMemo(QWidget* parent, int runPositions) : QPlainTextEdit(parent), chunks
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QTextDocument* doc = newDocument();
     setDocument(doc);
-    eras_.push_back(Era{doc, JournalChunks(runPositions), false, 0, std::nullopt});
+    eras_.push_back(Era{doc, JournalChunks(runPositions), false, 0, std::nullopt, {recorderState_}, {}});
     chunks_.forget(document()->characterCount());
     markClean();
 }
@@ -359,6 +359,11 @@ void TMemo::watch(QTextDocument* doc) {
                 dropFuture();
             }
             documentChanged(position, removed, added);
+        }
+    });
+    connect(doc, &QTextDocument::undoCommandAdded, this, [this, doc] {
+        if (doc == document() && !undoing_) {
+            stepAdded();
         }
     });
     connect(doc, &QTextDocument::contentsChanged, this, [this, doc] {
@@ -558,6 +563,8 @@ void TMemo::showBytes(std::string_view body, bool byteOrderMark) {
         }
     }
     chunks_.reset(loadedChunks(body, shown.cuts, doc->characterCount()));
+    // The text anew is where the document's undo stack starts.
+    eras_[current_].recorder.assign(1, recorderState_);
 }
 
 bool TMemo::untouched() const {
@@ -578,7 +585,7 @@ void TMemo::replaceText(std::string bytes) {
         dropFuture();
         park();
         QTextDocument* doc = newDocument();
-        eras_.push_back(Era{doc, JournalChunks(chunks_.runPositions()), false, 0, std::nullopt});
+        eras_.push_back(Era{doc, JournalChunks(chunks_.runPositions()), false, 0, std::nullopt, {recorderState_}, {}});
         current_ = eras_.size() - 1;
         {
             const ChangingItself guard(changingItself_);
@@ -596,6 +603,7 @@ void TMemo::park() {
     era.chunks = chunks_;
     era.byteOrderMark = byteOrderMark_;
     era.caret = textCursor().position();
+    era.parkedRecorder = recorderState_;
 }
 
 void TMemo::dropFuture() {
@@ -614,6 +622,8 @@ void TMemo::switchTo(std::size_t index) {
     park();
     current_ = index;
     Era& era = eras_[index];
+    const journal::RecorderState recorderBefore = recorderState_;
+    recorderState_ = era.parkedRecorder;
     if (!era.document) {
         // Kept as bytes alone: shown anew, with no undo steps of its own.
         era.document = newDocument();
@@ -642,6 +652,9 @@ void TMemo::switchTo(std::size_t index) {
     bound();
     emit journalChanged();
     emit modifiedChanged(document()->isModified());
+    if (recorderState_ != recorderBefore) {
+        emit recorderStateChanged();
+    }
 }
 
 // Keeps the history's memory bounded: the documents of journals far from the one shown go,
@@ -744,6 +757,36 @@ void TMemo::stepWithin(void (QPlainTextEdit::*step)()) {
     }
     if (unsaved != before) {
         emit modifiedChanged(unsaved);
+    }
+    const std::vector<journal::RecorderState>& steps = eras_[current_].recorder;
+    const auto place = static_cast<std::size_t>(document()->availableUndoSteps());
+    if (place < steps.size()) {
+        followRecorder(steps[place]);
+    }
+}
+
+void TMemo::stepAdded() {
+    std::vector<journal::RecorderState>& steps = eras_[current_].recorder;
+    const auto place = static_cast<std::size_t>(document()->availableUndoSteps());
+    // Steps undone before it are gone from the document: their states go too.
+    steps.resize(place + 1, recorderState_);
+    steps[place] = recorderState_;
+}
+
+void TMemo::setRecorderState(const journal::RecorderState& state) {
+    recorderState_ = state;
+    std::vector<journal::RecorderState>& steps = eras_[current_].recorder;
+    const auto place = static_cast<std::size_t>(document()->availableUndoSteps());
+    if (steps.size() <= place) {
+        steps.resize(place + 1, state);
+    }
+    steps[place] = state;
+}
+
+void TMemo::followRecorder(const journal::RecorderState& state) {
+    if (state != recorderState_) {
+        recorderState_ = state;
+        emit recorderStateChanged();
     }
 }
 

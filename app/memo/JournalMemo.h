@@ -7,6 +7,7 @@
 
 #include "JournalChunks.h"
 #include "journal/Journal.h"
+#include "journal/Recorder.h"
 
 class QMimeData;
 
@@ -51,6 +52,14 @@ public:
     // selection. Every line break in it becomes a CR LF in the journal.
     void typeText(const QString& text);
 
+    // The recorder's state that belongs with the journal shown: the one it was in when this
+    // state of the journal was made. Undo and redo, across replacements too, bring it back
+    // with the journal, and say so with recorderStateChanged; edits by hand keep it.
+    const journal::RecorderState& recorderState() const { return recorderState_; }
+    // The recorder's state from now on, for the journal as it stands: after a Start or a Stop,
+    // or a restored measurement.
+    void setRecorderState(const journal::RecorderState& state);
+
     bool canUndo() const;
     bool canRedo() const;
     void undoEdit();
@@ -75,6 +84,8 @@ signals:
     void modifiedChanged(bool modified);
     // The documents of journals of the history went; their memory is free.
     void documentsDropped();
+    // An undo or redo went to a state of the journal made in another state of the recorder.
+    void recorderStateChanged();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -91,6 +102,10 @@ private:
         bool byteOrderMark = false;
         int caret = 0;
         std::optional<journal::JournalSnapshot> bytes; // without the mark; set while it has no document
+        // The recorder's state at each place of the document's undo stack (availableUndoSteps):
+        // what it was when the step that ends there was made.
+        std::vector<journal::RecorderState> recorder;
+        journal::RecorderState parkedRecorder; // while another journal is shown
     };
 
     QTextDocument* newDocument();
@@ -108,6 +123,10 @@ private:
     void park();
     // An undo or redo within the shown journal's own steps.
     void stepWithin(void (QPlainTextEdit::*step)());
+    // A new step on the shown journal's undo stack is made in the recorder's state of now.
+    void stepAdded();
+    // The shown journal's state at its place in its undo stack, after an undo or redo.
+    void followRecorder(const journal::RecorderState& state);
 
     // The journal's bytes, kept in runs of lines: made from the file on a load, extended by
     // the journal's own appends, and gathered anew from the document only where an edit
@@ -121,4 +140,5 @@ private:
     std::vector<Era> eras_;
     std::size_t current_ = 0;
     journal::JournalSnapshot clean_;
+    journal::RecorderState recorderState_;
 };

@@ -511,6 +511,96 @@ private slots:
         form->Memo1->document()->setModified(false);
     }
 
+    // The button follows the journal's history: each step of a road of Start, Stop, undo, redo,
+    // load, a death and its restore, and edits by hand leaves the button, the journal and the
+    // measurement kept beside the recovery copy in agreement. A step is "start" or "stop" (the
+    // button), "undo", "redo", "load", "die+restore", "clear" (the whole journal deleted by
+    // hand) or "at:S" (the clock at 8:00:S).
+    void recorderFollowsTheHistory_data() {
+        QTest::addColumn<QStringList>("steps");
+        // Per step: "caption|journal", with S<s> for a start line at 8:00:<s> and E<e>/<t> for an
+        // end at 8:00:<e> with a total of <t> seconds, each on its own line.
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("a Start undone starts afresh")
+            << QStringList{"start", "undo", "at:05", "start"} << QStringList{"Stop|S00", "Start|", "Start|", "Stop|S05"};
+        QTest::newRow("a Stop undone stops again from the first start, and redo the same")
+            << QStringList{"start", "at:10", "stop", "undo", "at:30", "stop", "undo", "redo"}
+            << QStringList{"Stop|S00", "Stop|S00", "Start|S00 E10/10", "Stop|S00", "Stop|S00",
+                           "Start|S00 E30/30", "Stop|S00", "Start|S00 E30/30"};
+        QTest::newRow("a Start redone runs from its own start")
+            << QStringList{"start", "undo", "at:20", "redo", "stop"}
+            << QStringList{"Stop|S00", "Start|", "Start|", "Stop|S00", "Start|S00 E20/20"};
+        QTest::newRow("across a load and back")
+            << QStringList{"start", "load", "undo", "undo", "redo", "redo", "at:07", "stop"}
+            << QStringList{"Stop|S00", "Stop|disk", "Stop|S00", "Start|", "Stop|S00", "Stop|disk", "Stop|disk",
+                           "Start|disk S00 E07/7"};
+        QTest::newRow("a death after an undo restores the button the undo gave")
+            << QStringList{"start", "at:03", "stop", "undo", "die+restore", "at:09", "stop"}
+            << QStringList{"Stop|S00", "Stop|S00", "Start|S00 E03/3", "Stop|S00", "Stop|S00", "Stop|S00",
+                           "Start|S00 E09/9"};
+        QTest::newRow("the start line deleted by hand comes back with the end")
+            << QStringList{"start", "clear", "at:04", "stop"} << QStringList{"Stop|S00", "Stop|", "Stop|", "Start|S00 E04/4"};
+    }
+
+    void recorderFollowsTheHistory() {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, expected);
+        QCOMPARE(steps.size(), expected.size());
+        testsupport::writeFile("research.txt", "disk\r\n");
+        const auto journalOf = [](const QString& shorthand) {
+            std::string bytes;
+            for (const QString& word : shorthand.split(u' ', Qt::SkipEmptyParts)) {
+                if (word == "disk") {
+                    bytes += "disk\r\n";
+                } else if (word.startsWith('S')) {
+                    bytes += " начало: 5/1/24 8:00:" + word.mid(1).toStdString() + "\r\n";
+                } else {
+                    const QStringList at = word.mid(1).split(u'/');
+                    bytes += "            Конец: 5/1/24 8:00:" + at[0].toStdString() + "\r\n" +
+                             "            Всего веремни:  0:00:" + at[1].rightJustified(2, u'0').toStdString() + "\r\n";
+                }
+            }
+            return bytes;
+        };
+        clock.set(2024, 5, 1, 8, 0, 0);
+        auto form = newWindow();
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QString& step = steps[i];
+            if (step == "start" || step == "stop") {
+                QTest::mouseClick(form->Button1, Qt::LeftButton);
+            } else if (step == "undo") {
+                QTest::keySequence(form->Memo1, QKeySequence::Undo);
+            } else if (step == "redo") {
+                QTest::keySequence(form->Memo1, QKeySequence(QStringLiteral("Ctrl+Y")));
+            } else if (step == "load") {
+                form->MenuItem2Click();
+            } else if (step == "clear") {
+                QTest::keySequence(form->Memo1, QKeySequence::SelectAll);
+                QTest::keyClick(form->Memo1, Qt::Key_Delete);
+            } else if (step.startsWith("at:")) {
+                clock.set(2024, 5, 1, 8, 0, step.mid(3).toInt());
+            } else if (step == "die+restore") {
+                form->recoveryCopy().update();
+                form.reset();
+                form = newWindow();
+                windowtest::BoxAnswerer restore(windowtest::press(QStringLiteral("Восстановить")));
+                form->offerRecovery();
+                QVERIFY(restore.seen);
+            } else {
+                QFAIL(qPrintable("unknown step " + step));
+            }
+            const QStringList want = expected[i].split(u'|');
+            const QString when = QStringLiteral("after step %1 (%2)").arg(i + 1).arg(step);
+            QVERIFY2(form->Button1->text() == want[0], qPrintable(when + ": button " + form->Button1->text()));
+            QVERIFY2(form->Memo1->text() == journalOf(want[1]),
+                     qPrintable(when + ": journal " + QString::fromStdString(form->Memo1->text())));
+            // The measurement beside the copy is there exactly while one runs.
+            const bool kept = !QDir(named(directory)).entryList({"*.measurement"}, QDir::Files).isEmpty();
+            QVERIFY2(kept == (want[0] == "Stop"), qPrintable(when + ": measurement kept " + QString::number(kept)));
+        }
+        form->Memo1->document()->setModified(false);
+    }
+
     // The user's data folder and the journal's folder named in any script, or, where names
     // are bytes, with bytes that are no UTF-8: the copy is written, a program that died gets its
     // journal back with its running measurement, the question names the folder as it is, and a

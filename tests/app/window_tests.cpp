@@ -327,7 +327,8 @@ private slots:
         QCOMPARE(form->Memo1->textCursor().position(), 3);
         QVERIFY(form->Memo1->document()->isUndoAvailable());
 
-        // Load while measuring: the text is replaced, the measurement goes on.
+        // Load while measuring: the text is replaced, the measurement goes on, and its start
+        // line, which went with the journal it was in, comes with the end.
         testsupport::writeFile("research.txt", "other\nfile");
         clickMenu(form->MenuItem2);
         QCOMPARE(form->Memo1->text(), std::string("other\nfile"));
@@ -335,6 +336,7 @@ private slots:
         window->clock.set(2011, 3, 23, 9, 6, 0, 0);
         clickButton();
         QCOMPARE(form->Memo1->text(), std::string("other\nfile\r\n"
+                                                  " начало: 23.03.2011 09:05:07\r\n"
                                                   "            Конец: 23.03.2011 09:06:00\r\n"
                                                   "            Всего веремни:  00:00:52\r\n"));
     }

@@ -94,12 +94,11 @@ TEST_F(Recorder, EmptyNameAndUnterminatedJournalAndAnyOtherCaption) {
     click("");
     EXPECT_EQ(journal.text(), "note typed without Enter\r\n начало: 01.05.2024 8:00:00\r\n");
 
-    // Only the exact caption "Start" starts; anything else ends a measurement.
-    journal = InMemoryJournal{};
+    // Only the exact caption "Start" starts; anything else ends the measurement.
     caption = "start";
     click();
     EXPECT_EQ(caption, "Start");
-    EXPECT_EQ(journal.text().rfind(journal::kEndWords, 0), 0u);
+    EXPECT_EQ(journal::countFinishedMeasurements(journal.text()), 1u);
 }
 
 TEST_F(Recorder, SameNameTwiceGivesTwoGroups) {
@@ -165,3 +164,67 @@ TEST_F(Recorder, LongNamesAreTakenWholeUpToTheLimitAndRefusedWholeBeyondIt) {
 }
 
 } // namespace
+
+// A Stop whose start is no longer open in the journal shown (the line deleted by hand, or
+// another journal loaded meanwhile) writes the start line again: never an end without its
+// start, and the measurement is kept whole. One whose start is open writes only the end.
+TEST_F(Recorder, StopWritesItsStartAgainWhenItIsNoLongerOpen) {
+    clock.set(2024, 5, 1, 8, 0, 0);
+    click("Опыт");
+    const std::string started = journal.text();
+    journal.replaceText("notes only\r\n");
+    clock.set(2024, 5, 1, 8, 0, 42);
+    click();
+    EXPECT_EQ(journal.text(), "notes only\r\n" + started +
+                                  "            Конец: 01.05.2024 8:00:42\r\n"
+                                  "            Всего веремни:  0:00:42\r\n");
+
+    // Kept beside a recovery copy, the measurement comes back whole.
+    std::string kept = journal::measurementText(start);
+    EXPECT_EQ(journal::parseMeasurement(kept), start);
+    // One kept by an older version has no line: made from its values, unnamed.
+    kept.resize(kept.size() - start.StartLine.size());
+    start = *journal::parseMeasurement(kept);
+    ASSERT_TRUE(start.StartLine.empty());
+    caption = "Stop";
+    journal.replaceText("");
+    click();
+    EXPECT_EQ(journal.text(), " начало: 01.05.2024 8:00:00\r\n"
+                              "            Конец: 01.05.2024 8:00:42\r\n"
+                              "            Всего веремни:  0:00:42\r\n");
+}
+
+// The last measurement's openness read from the end, however the pieces cut the lines.
+TEST(LastMeasurement, IsOpenWhenItsStartComesAfterTheLastEnd) {
+    const std::string start = "Опыт начало: 1.1.24 9:00:00";
+    const std::string end = "            Конец: 1.1.24 9:05:00";
+    const std::string total = "            Всего веремни:  0:05:00";
+    const struct {
+        std::string bytes;
+        bool open;
+    } cases[] = {
+        {"", false},
+        {"notes\r\n", false},
+        {start, true},
+        {start + "\r\n", true},
+        {start + "\r\nnote\r\nnote\n", true},
+        {start + "\r\n" + end + "\r\n" + total + "\r\n", false},
+        {start + "\r\n" + end + "\r\n" + total + "\r\n" + start + "\r\n", true},
+        {end + "\r\n" + total + "\r\n", false},
+        {"x начало: y\r" + end + "\rnote", false},      // bare CR breaks count
+        {"  " + end + "\r\n", false},                    // not at the line's start: no end line
+        {"a name with  начало:  in it начало: 1\r\n", true},
+        {"\xEF\xBB\xBF" + start + "\r\n", true},
+    };
+    for (const auto& c : cases) {
+        // Whole, and cut into pieces at every place: one through the start words, one through a break.
+        for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+            journal::JournalSnapshot pieces;
+            pieces.pieces.push_back(std::make_shared<const std::string>(c.bytes.substr(0, cut)));
+            for (std::size_t i = cut; i < c.bytes.size(); i += 3) {
+                pieces.pieces.push_back(std::make_shared<const std::string>(c.bytes.substr(i, 3)));
+            }
+            EXPECT_EQ(journal::lastMeasurementIsOpen(pieces), c.open) << c.bytes << " cut at " << cut;
+        }
+    }
+}
