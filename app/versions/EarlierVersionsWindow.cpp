@@ -107,8 +107,15 @@ TEarlierVersionsWindow::TEarlierVersionsWindow(const journal::EarlierVersions& v
 QString TEarlierVersionsWindow::describe(const journal::EarlierVersion& version, const std::string& bytes) {
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(
         std::chrono::duration_cast<std::chrono::milliseconds>(version.keptAt.time_since_epoch()).count());
+    // To the second: versions kept within one minute must not look alike.
+    const QLocale locale;
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    if (!time.contains(u's')) {
+        time.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
+    }
     QString text = QStringLiteral("%1, %2; %3 байт; измерений: %4")
-                       .arg(QLocale().toString(when, QLocale::ShortFormat), reasonText(version.reason),
+                       .arg(locale.toString(when.date(), QLocale::ShortFormat) + u' ' + locale.toString(when.time(), time),
+                            reasonText(version.reason),
                             QLocale().toString(static_cast<qulonglong>(version.size)),
                             QLocale().toString(static_cast<qulonglong>(journal::countFinishedMeasurements(bytes))));
     const QString last = lastLine(bytes);

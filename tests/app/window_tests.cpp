@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
+#include <QRegularExpression>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -421,9 +422,15 @@ private slots:
             QTest::keyClick(window->List, Qt::Key_Return);
         });
         poll.start(10);
+        // Russian times are hours and minutes in their short form.
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         clickMenu(form->MenuItem3);
+        QLocale::setDefault(before);
         QCOMPARE(items.size(), 1);
         QVERIFY2(items[0].contains(QStringLiteral("заменён при сохранении; 32 байт; измерений: 0")), qPrintable(items[0]));
+        // When, to the second.
+        QVERIFY2(items[0].contains(QRegularExpression(QStringLiteral("\\b\\d{1,2}:\\d\\d:\\d\\d\\b"))), qPrintable(items[0]));
         QVERIFY2(items[0].endsWith(QStringLiteral("\n    <b>not markup</b>")), qPrintable(items[0]));
         QCOMPARE(preview, QStringLiteral("yesterday \uFFFD\n<b>not markup</b>\n"));
         QVERIFY(listHadFocus);
