@@ -203,12 +203,11 @@ void EarlierVersions::keep(BytePieces bytes, VersionReason reason, VersionClock:
     const std::uintmax_t size = totalSize(bytes);
     const fs::path file = directory_ / fileName(now, size);
     try {
+        // Journals are the user's alone, and so is every copy of them.
+        makePrivateDirectory(directory_, pathText(directory_));
+        // A version's save killed part-way leaves a temporary file no later save has the name of.
+        removeStaleTemporariesIn(directory_);
         std::error_code ec;
-        fs::create_directories(directory_, ec);
-        if (ec) {
-            throw JournalFileError("Unable to create the directory \"" + pathText(directory_) + "\": " +
-                                   ec.message());
-        }
         if (const std::optional<EarlierVersion> same = sameAs(bytes, size)) {
             // Kept once; it counts from now, as if kept again.
             fs::rename(same->file, file, ec);
@@ -216,7 +215,7 @@ void EarlierVersions::keep(BytePieces bytes, VersionReason reason, VersionClock:
             const std::string head = header(reason, folder_);
             std::vector<std::string_view> pieces{head};
             pieces.insert(pieces.end(), bytes.begin(), bytes.end());
-            writeFileAtomically(file, pieces, pathText(file));
+            writeFileAtomically(file, pieces, pathText(file), Readers::OwnerOnly);
         }
     } catch (const std::exception& e) {
         throw JournalFileError(std::string("Unable to keep an earlier version of the journal: ") + e.what());

@@ -25,7 +25,8 @@ std::filesystem::path followLinks(std::filesystem::path path);
 // A fresh name for the temporary file that becomes `target`: ".<name>.<16 hex digits>.tmp".
 std::string temporaryName(const std::filesystem::path& target);
 
-// True for exactly the names temporaryName gives for a target called `targetName`.
+// True for exactly the names temporaryName gives for a target called `targetName`, or for
+// any target when `targetName` is empty.
 bool isTemporaryName(std::string_view name, std::string_view targetName);
 
 // Calls `write` with the pieces' bytes in order, in blocks of about a mebibyte: small pieces

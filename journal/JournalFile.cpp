@@ -64,7 +64,11 @@ std::string temporaryName(const fs::path& target) {
 }
 
 bool isTemporaryName(std::string_view name, std::string_view targetName) {
-    const std::size_t length = 1 + targetName.size() + 1 + kRandomDigits + kTemporarySuffix.size();
+    const std::size_t rest = 1 + kRandomDigits + kTemporarySuffix.size(); // ".<digits>.tmp"
+    if (targetName.empty() && name.size() > 1 + rest) {
+        targetName = name.substr(1, name.size() - 1 - rest);
+    }
+    const std::size_t length = 1 + targetName.size() + rest;
     if (targetName.empty() || name.size() != length || name.front() != '.' ||
         name.substr(1, targetName.size()) != targetName || name[1 + targetName.size()] != '.' ||
         !name.ends_with(kTemporarySuffix)) {

@@ -29,16 +29,30 @@ public:
 // place after its new size has been reserved. `displayName` is the name used in messages.
 // The bytes come in pieces, written one after another, so that a long journal kept in
 // pieces is never copied whole to be written.
+// `readers` says who may read a file made anew: whom the system's defaults let (research.txt,
+// which the user shares as the folder does), or the user alone, whatever the umask (the
+// copies of journals kept in the user's data folder). Where names carry no modes, the
+// user's profile folder keeps its files to its user.
+enum class Readers { AsTheSystemSays, OwnerOnly };
 using BytePieces = std::span<const std::string_view>;
-void writeFileAtomically(const std::filesystem::path& path, BytePieces bytes, std::string_view displayName);
+void writeFileAtomically(const std::filesystem::path& path, BytePieces bytes, std::string_view displayName,
+                         Readers readers = Readers::AsTheSystemSays);
 inline void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                                std::string_view displayName) {
-    writeFileAtomically(path, BytePieces(&bytes, 1), displayName);
+                                std::string_view displayName, Readers readers = Readers::AsTheSystemSays) {
+    writeFileAtomically(path, BytePieces(&bytes, 1), displayName, readers);
 }
+
+// Makes `directory` and any missing folders above it for the user alone (mode 700 where
+// there are modes), and narrows `directory` itself to the user when it is open to others.
+// Throws JournalFileError when it cannot be made.
+void makePrivateDirectory(const std::filesystem::path& directory, std::string_view displayName);
 
 // Removes what saves of `path` killed part-way left beside it: their temporary files, as
 // long as no running save holds them. Nothing else is touched. Every save does it first.
 void removeStaleTemporaries(const std::filesystem::path& path);
+// The same for the temporary files of every file in `directory`: where each save writes a
+// file of a new name, no later save of the same name would find them.
+void removeStaleTemporariesIn(const std::filesystem::path& directory);
 
 // Reads a whole file. Throws JournalFileError when it cannot be opened or read, or when
 // it is larger than `limit` bytes.

@@ -137,10 +137,10 @@ int createOwnedTemporary(const fs::path& target, mode_t mode, fs::path& temporar
 
 } // namespace
 
-void removeStaleTemporaries(const fs::path& path) {
-    const fs::path target = followLinks(path);
-    const std::string targetName = pathBytes(target.filename());
-    const fs::path directory = target.parent_path();
+namespace {
+
+// Removes the temporary files in `directory` that isTemporaryName gives for `targetName`.
+void removeStaleTemporaries(const fs::path& directory, const std::string& targetName) {
     DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
     if (!listing) {
         return; // nothing we could clean; the save itself will say what is wrong
@@ -167,7 +167,36 @@ void removeStaleTemporaries(const fs::path& path) {
     ::closedir(listing);
 }
 
-void writeFileAtomically(const fs::path& path, BytePieces bytes, std::string_view displayName) {
+} // namespace
+
+void removeStaleTemporaries(const fs::path& path) {
+    const fs::path target = followLinks(path);
+    removeStaleTemporaries(target.parent_path(), pathBytes(target.filename()));
+}
+
+void removeStaleTemporariesIn(const fs::path& directory) { removeStaleTemporaries(directory, std::string()); }
+
+void makePrivateDirectory(const fs::path& directory, std::string_view displayName) {
+    // Made one folder at a time, each with the mode it must have, so that no folder is ever
+    // open to others, not even for a moment.
+    fs::path made;
+    for (const fs::path& part : directory) {
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+            throw JournalFileError("Unable to create the directory " + std::string("\"") + std::string(displayName) +
+                                   "\": " + std::strerror(errno));
+        }
+    }
+    struct stat info {};
+    if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        throw JournalFileError("Unable to create the directory \"" + std::string(displayName) + "\"");
+    }
+    if ((info.st_mode & 077) != 0 && info.st_uid == ::geteuid()) {
+        ::chmod(directory.c_str(), info.st_mode & 0700);
+    }
+}
+
+void writeFileAtomically(const fs::path& path, BytePieces bytes, std::string_view displayName, Readers readers) {
     const fs::path target = followLinks(path);
     const fs::path directory = target.parent_path();
 
@@ -180,7 +209,8 @@ void writeFileAtomically(const fs::path& path, BytePieces bytes, std::string_vie
                    ::access(target.c_str(), W_OK) != 0)) {
         failCreate(displayName);
     }
-    const mode_t mode = exists ? (existing.st_mode & 07777) : 0666;
+    const bool ownerOnly = readers == Readers::OwnerOnly;
+    const mode_t mode = ownerOnly ? 0600 : exists ? (existing.st_mode & 07777) : 0666;
 
     removeStaleTemporaries(target);
     fs::path temporary;
@@ -204,7 +234,8 @@ void writeFileAtomically(const fs::path& path, BytePieces bytes, std::string_vie
     }
 
     int error = 0;
-    if (exists && ::fchmod(out.get(), mode) != 0) {
+    // The umask narrows a new file's mode; a file of the user's alone is that whatever it says.
+    if ((exists || ownerOnly) && ::fchmod(out.get(), mode) != 0) {
         error = errno;
     }
     if (error == 0) {

@@ -81,17 +81,37 @@ HANDLE openWithoutSharing(const fs::path& file) {
 
 } // namespace
 
-void removeStaleTemporaries(const fs::path& path) {
-    const fs::path target = followLinks(path);
-    const std::string targetName = pathBytes(target.filename());
+namespace {
+
+// Removes the temporary files in `directory` that isTemporaryName gives for `targetName`.
+void removeStaleTemporaries(const fs::path& directory, const std::string& targetName) {
     std::error_code ec;
-    for (fs::directory_iterator it(target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec), end;
+    for (fs::directory_iterator it(directory.empty() ? fs::path(".") : directory, ec), end;
          !ec && it != end; it.increment(ec)) {
         std::error_code ignored;
         // A save in progress holds its file without sharing, so only a dead save's can go.
         if (isTemporaryName(pathBytes(it->path().filename()), targetName) && it->is_regular_file(ignored)) {
             DeleteFileW(it->path().c_str());
         }
+    }
+}
+
+} // namespace
+
+void removeStaleTemporaries(const fs::path& path) {
+    const fs::path target = followLinks(path);
+    removeStaleTemporaries(target.parent_path(), pathBytes(target.filename()));
+}
+
+void removeStaleTemporariesIn(const fs::path& directory) { removeStaleTemporaries(directory, std::string()); }
+
+// The user's profile folder, where the data folder lives, is the user's own already.
+void makePrivateDirectory(const fs::path& directory, std::string_view displayName) {
+    std::error_code ec;
+    fs::create_directories(directory, ec);
+    if (ec || !fs::is_directory(directory, ec)) {
+        throw JournalFileError("Unable to create the directory \"" + std::string(displayName) + "\": " +
+                               systemMessage(static_cast<DWORD>(ec.value())));
     }
 }
 
@@ -113,7 +133,7 @@ bool renameOpenFile(HANDLE file, const fs::path& target) {
 
 } // namespace
 
-void writeFileAtomically(const fs::path& path, BytePieces bytes, std::string_view displayName) {
+void writeFileAtomically(const fs::path& path, BytePieces bytes, std::string_view displayName, Readers) {
     const fs::path target = followLinks(path);
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;

@@ -106,10 +106,19 @@ RecoveryCopy::RecoveryCopy(TMemo& memo, fs::path directory, fs::path folder)
               .toStdString();
     path_ = fileOf(directory_, id_, kJournalSuffix);
     folderPath_ = fileOf(directory_, id_, kFolderSuffix);
-    // The lock says this program is alive; a copy whose lock is stale is an orphan.
-    std::error_code ec;
-    fs::create_directories(directory_, ec);
-    if (!ec) {
+    bool made = true;
+    try {
+        // The user's journals are the user's alone: the data folder and this one too.
+        journal::makePrivateDirectory(directory_.parent_path(), journal::pathText(directory_.parent_path()));
+        journal::makePrivateDirectory(directory_, journal::pathText(directory_));
+    } catch (const journal::JournalFileError&) {
+        made = false; // said at the first copy, which cannot be kept
+    }
+    if (made) {
+        // Copies of programs killed while writing leave temporary files no later copy has the
+        // name of; a running program's own are locked while written, and stay.
+        journal::removeStaleTemporariesIn(directory_);
+        // The lock says this program is alive; a copy whose lock is stale is an orphan.
         lock_ = std::make_unique<SystemLock>(fileOf(directory_, id_, kLockSuffix));
         if (!lock_->tryLock()) {
             lock_.reset();
@@ -160,7 +169,7 @@ void RecoveryCopy::setMeasurement(const std::optional<std::string>& text) {
     }
     try {
         checkDirectory();
-        journal::writeFileAtomically(path, *text, journal::pathText(path));
+        journal::writeFileAtomically(path, *text, journal::pathText(path), journal::Readers::OwnerOnly);
     } catch (const std::exception& e) {
         failed(e.what());
     }
@@ -220,10 +229,11 @@ void RecoveryCopy::checkDirectory() const {
 void RecoveryCopy::writeFiles(const fs::path& path, const journal::JournalSnapshot& journal) {
     // The folder first: a copy is never without it.
     if (!folderWritten_) {
-        journal::writeFileAtomically(folderPath_, journal::pathBytes(folder_), journal::pathText(folderPath_));
+        journal::writeFileAtomically(folderPath_, journal::pathBytes(folder_), journal::pathText(folderPath_),
+                                     journal::Readers::OwnerOnly);
         folderWritten_ = true;
     }
-    journal::writeFileAtomically(path, journal.views(), journal::pathText(path));
+    journal::writeFileAtomically(path, journal.views(), journal::pathText(path), journal::Readers::OwnerOnly);
 }
 
 void RecoveryCopy::failed(const std::string& what) {

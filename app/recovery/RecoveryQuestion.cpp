@@ -111,7 +111,7 @@ public:
             text += name + '\n';
         }
         try {
-            journal::writeFileAtomically(file_, text, journal::pathText(file_));
+            journal::writeFileAtomically(file_, text, journal::pathText(file_), journal::Readers::OwnerOnly);
         } catch (const journal::JournalFileError&) {
         }
     }

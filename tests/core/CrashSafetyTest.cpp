@@ -327,8 +327,11 @@ TEST(CrashSafetyOfVersions, KilledSaveKeepsTheReplacedJournalWhole) {
                 ::_exit(2);
             }
         }
+        // A busy machine may make saves slower than the first two were: until a kill has come
+        // after a replacement, the child is given longer each round.
+        const auto longest = oneSave * (replacedWhileKilled == 0 ? 3 + round : 3);
         std::this_thread::sleep_for(std::chrono::nanoseconds(std::uniform_int_distribution<std::int64_t>(
-            0, std::chrono::nanoseconds(oneSave * 3).count())(random)));
+            0, std::chrono::nanoseconds(longest).count())(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -353,7 +356,21 @@ TEST(CrashSafetyOfVersions, KilledSaveKeepsTheReplacedJournalWhole) {
         }
         held = now;
     }
-    std::printf("%d kills, %d after research.txt was replaced at least once\n", rounds, replacedWhileKilled);
+    // Killed saves leave temporary files, of versions too; the next save leaves none.
+    const auto temporaries = [&] {
+        int count = 0;
+        for (const fs::path& folder : {directory, scratch.path()}) {
+            for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+                count += entry.path().filename().string().ends_with(".tmp");
+            }
+        }
+        return count;
+    };
+    const int left = temporaries();
+    saveOnce(held + 1);
+    EXPECT_EQ(temporaries(), 0);
+    std::printf("%d kills, %d after research.txt was replaced at least once, %d temporary files left by them\n", rounds,
+                replacedWhileKilled, left);
     EXPECT_GT(replacedWhileKilled, 0);
 }
 

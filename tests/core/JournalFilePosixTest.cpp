@@ -1,6 +1,7 @@
 // Save and load where POSIX permissions, links, file size limits and other processes come in.
 
 #include "JournalFileFixture.h"
+#include "journal/EarlierVersions.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -156,6 +157,45 @@ TEST_F(JournalFile, SaveLeavesTheTemporaryFileOfARunningSaveAlone) {
     journal::saveJournal(InMemoryJournal{"second"});
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"research.txt"});
     EXPECT_EQ(readFile("research.txt"), "second");
+}
+
+} // namespace
+
+namespace {
+
+// Copies of journals in the user's data folder are the user's alone, whatever the umask: the
+// folders 700, the files 600; a folder an older version made open to others is narrowed.
+// Temporary files that killed saves of earlier versions left go with the next one kept, and
+// nothing else does.
+TEST(PrivateDataFolder, VersionsAreTheUsersAloneAndLeaveNoTemporaries) {
+    testsupport::ScratchDirectory scratch;
+    const fs::path data = scratch.path() / "share" / "timejournal";
+    const fs::path directory = data / "versions";
+    fs::create_directories(data);
+    fs::permissions(data, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directories(directory);
+    writeFile(directory / ".20240501-080000000-5.version.0123456789abcdef.tmp", "killed");
+    writeFile(directory / ".notes.txt.tmp", "not ours");
+    writeFile(directory / "notes.txt", "not ours");
+    const mode_t umask = ::umask(022);
+    journal::makePrivateDirectory(data, "data");
+    journal::EarlierVersions versions(directory, scratch.path());
+    versions.keep("mine\r\n", journal::VersionReason::Load);
+    ::umask(umask);
+
+    const auto mode = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };
+    EXPECT_EQ(mode(data), fs::perms::owner_all);
+    EXPECT_EQ(mode(directory), fs::perms::owner_all);
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(versions.list().size(), 1u);
+    const fs::path kept = versions.list().front().file;
+    EXPECT_EQ(names, (std::vector<std::string>{".notes.txt.tmp", kept.filename().string(), "notes.txt"}));
+    EXPECT_EQ(mode(kept), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 } // namespace
