@@ -2,6 +2,8 @@
 // wrong, leave the file and the journal as they were, and leave the program able to save.
 
 #include <QAbstractButton>
+#include <QPushButton>
+#include <QTest>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
@@ -240,6 +242,36 @@ private slots:
         QVERIFY2(!unexpected.seen, qPrintable(unexpected.text));
         QVERIFY(testsupport::readFile("research.txt") == memo);
         QVERIFY(!form->Memo1->document()->isModified());
+    }
+
+    // Whatever the umask, the copies of the journal in the user's data folder are the user's
+    // alone: folders 700, the copy, its folder, its measurement and the lock 600. A temporary
+    // file of a copy whose writer was killed goes at the next start.
+    void dataFolderIsTheUsersAlone() {
+        const fs::path recovery = window->scratch.path() / "share" / "timejournal" / "recovery";
+        const mode_t umask = ::umask(022);
+        auto owner = std::make_unique<TForm1>(window->clock, journal::RegionalSettings{}, recovery);
+        QTest::mouseClick(owner->Button1, Qt::LeftButton); // Start: the copy and its measurement
+        owner->recoveryCopy().waitForWrites();
+        ::umask(umask);
+
+        const auto mode = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };
+        QCOMPARE(mode(recovery.parent_path()), fs::perms::owner_all);
+        QCOMPARE(mode(recovery), fs::perms::owner_all);
+        QStringList files;
+        for (const fs::directory_entry& entry : fs::directory_iterator(recovery)) {
+            files << QString::fromStdString(entry.path().extension().string());
+            QCOMPARE(mode(entry.path()), fs::perms::owner_read | fs::perms::owner_write);
+        }
+        files.sort();
+        QCOMPARE(files, (QStringList{".folder", ".journal", ".lock", ".measurement"}));
+
+        const fs::path killed = recovery / ".77-cafebabe.journal.0123456789abcdef.tmp";
+        testsupport::writeFile(killed, "a copy killed while written");
+        TForm1 next(window->clock, journal::RegionalSettings{}, recovery);
+        QVERIFY(!fs::exists(killed));
+        QVERIFY(fs::exists(owner->recoveryCopy().path()));
+        owner->Memo1->document()->setModified(false);
     }
 };
 
