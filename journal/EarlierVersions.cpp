@@ -241,18 +241,27 @@ std::string EarlierVersions::read(const EarlierVersion& version) const {
 
 void EarlierVersions::prune(VersionClock::time_point now) const {
     const std::vector<EarlierVersion> versions = listAll(); // newest first
+    // Age and count first: every recent one, and the newest of each folder.
     std::map<std::string, std::size_t> seenPerFolder;
+    std::vector<bool> kept(versions.size());
     std::uintmax_t total = 0;
     for (std::size_t i = 0; i < versions.size(); ++i) {
-        const EarlierVersion& version = versions[i];
-        const std::size_t rank = seenPerFolder[pathBytes(version.folder)]++;
-        const bool recent = now - version.keptAt <= bounds_.keepAllFor;
-        total += version.size;
-        const bool covered = (recent || rank < bounds_.newestPerFolder) && (i == 0 || total <= bounds_.totalBytes);
-        if (!covered) {
+        const std::size_t rank = seenPerFolder[pathBytes(versions[i].folder)]++;
+        kept[i] = now - versions[i].keptAt <= bounds_.keepAllFor || rank < bounds_.newestPerFolder;
+        total += kept[i] ? versions[i].size : 0;
+    }
+    // Then the size: the oldest go first, whatever their folder, until the rest fit; never
+    // the newest of all.
+    for (std::size_t i = versions.size(); i-- > 1 && total > bounds_.totalBytes;) {
+        if (kept[i]) {
+            kept[i] = false;
+            total -= versions[i].size;
+        }
+    }
+    for (std::size_t i = 0; i < versions.size(); ++i) {
+        if (!kept[i]) {
             std::error_code ec;
-            fs::remove(version.file, ec);
-            total -= version.size;
+            fs::remove(versions[i].file, ec);
         }
     }
 }

@@ -134,6 +134,63 @@ TEST_F(EarlierVersionsTest, BoundsKeepRecentOnesAndTheNewestPerFolderWithinTheTo
     EXPECT_EQ(here.list().front().size, 2000u);
 }
 
+// The size cap across folders: once all the versions kept by age and count pass it, the
+// oldest go first, whatever folder they belong to, until the rest fit; the newest of all
+// stays, however large.
+TEST_F(EarlierVersionsTest, PastTheSizeCapTheOldestGoFirstInEveryFolder) {
+    struct Version {
+        std::string label;
+        bool here; // or another folder
+        std::chrono::minutes age;
+        std::size_t size;
+    };
+    const auto days = [](int n) { return std::chrono::minutes(n * 24 * 60); };
+    const struct {
+        const char* name;
+        std::vector<Version> versions; // in the order kept
+        std::uintmax_t cap;
+        std::vector<std::string> staying; // newest first
+    } cases[] = {
+        {"this folder's old ones go before another folder's new ones",
+         {{"here-50d", true, days(50), 10}, {"here-45d", true, days(45), 10}, {"there-40m", false, std::chrono::minutes(40), 95},
+          {"there-20m", false, std::chrono::minutes(20), 95}, {"there-2m", false, std::chrono::minutes(2), 95}},
+         250,
+         {"there-2m", "there-20m"}},
+        {"whatever the folder, by age alone",
+         {{"there-3d", false, days(3), 100}, {"here-2d", true, days(2), 100}, {"there-1d", false, days(1), 100},
+          {"here-1m", true, std::chrono::minutes(1), 100}},
+         250,
+         {"here-1m", "there-1d"}},
+        {"the newest of all stays over the cap, alone",
+         {{"here-1d", true, days(1), 10}, {"there-1m", false, std::chrono::minutes(1), 500}},
+         100,
+         {"there-1m"}},
+        {"within the cap nothing goes",
+         {{"here-40d", true, days(40), 10}, {"there-1d", false, days(1), 10}},
+         20,
+         {"there-1d", "here-40d"}},
+    };
+    const auto now = journal::VersionClock::now();
+    for (const auto& c : cases) {
+        testsupport::ScratchDirectory scratchOfCase;
+        const fs::path folder = scratchOfCase.path() / "versions";
+        const journal::VersionBounds bounds{hours(24 * 30), 20, c.cap};
+        EarlierVersions here(folder, scratchOfCase.path() / "here", bounds);
+        EarlierVersions there(folder, scratchOfCase.path() / "there", bounds);
+        for (const Version& v : c.versions) {
+            std::string bytes = v.label;
+            bytes.resize(v.size, '.');
+            (v.here ? here : there).keep(bytes, VersionReason::Save, now - v.age);
+        }
+        std::vector<std::string> staying;
+        for (const EarlierVersion& v : here.listAll()) {
+            const std::string bytes = here.read(v);
+            staying.push_back(bytes.substr(0, bytes.find('.')));
+        }
+        EXPECT_EQ(staying, c.staying) << c.name;
+    }
+}
+
 TEST_F(EarlierVersionsTest, AVersionThatCannotBeKeptFailsTheSaveAndLeavesTheFile) {
     testsupport::writeFile("research.txt", "yesterday\r\n");
     fs::create_directories(directory.parent_path());
