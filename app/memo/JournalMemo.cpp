@@ -330,7 +330,7 @@ TMemo::TMemo(QWidget* parent, int runPositions) : QPlainTextEdit(parent), chunks
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QTextDocument* doc = newDocument();
     setDocument(doc);
-    eras_.push_back(Era{doc, JournalChunks(runPositions), false, 0, std::nullopt, {recorderState_}, {}});
+    eras_.push_back(Era{doc, JournalChunks(runPositions), false, 0, std::nullopt, {StepState{recorderState_, false}}, {}});
     chunks_.forget(document()->characterCount());
     markClean();
 }
@@ -564,7 +564,7 @@ void TMemo::showBytes(std::string_view body, bool byteOrderMark) {
     }
     chunks_.reset(loadedChunks(body, shown.cuts, doc->characterCount()));
     // The text anew is where the document's undo stack starts.
-    eras_[current_].recorder.assign(1, recorderState_);
+    eras_[current_].steps.assign(1, StepState{recorderState_, byteOrderMark_});
 }
 
 bool TMemo::untouched() const {
@@ -585,7 +585,7 @@ void TMemo::replaceText(std::string bytes) {
         dropFuture();
         park();
         QTextDocument* doc = newDocument();
-        eras_.push_back(Era{doc, JournalChunks(chunks_.runPositions()), false, 0, std::nullopt, {recorderState_}, {}});
+        eras_.push_back(Era{doc, JournalChunks(chunks_.runPositions()), false, 0, std::nullopt, {StepState{recorderState_, false}}, {}});
         current_ = eras_.size() - 1;
         {
             const ChangingItself guard(changingItself_);
@@ -707,9 +707,10 @@ std::size_t TMemo::liveJournalCount() const {
 
 void TMemo::markClean() {
     // A journal saved or loaded empty has no mark any more: text typed into it later is
-    // written without one.
+    // written without one. An undo to a state that had one brings it back with that state.
     if (document()->isEmpty()) {
         byteOrderMark_ = false;
+        stepState().byteOrderMark = false;
     }
     clean_ = snapshot();
 }
@@ -747,6 +748,12 @@ void TMemo::stepWithin(void (QPlainTextEdit::*step)()) {
     undoing_ = true;
     (this->*step)();
     undoing_ = false;
+    const std::vector<StepState>& steps = eras_[current_].steps;
+    const auto place = static_cast<std::size_t>(document()->availableUndoSteps());
+    const std::optional<StepState> reached = place < steps.size() ? std::optional(steps[place]) : std::nullopt;
+    if (reached) {
+        byteOrderMark_ = reached->byteOrderMark;
+    }
     // The document's own idea of unmodified is a place in its undo stack, which a save in
     // another journal of the history, or typing that was deleted again, leaves behind: only
     // the bytes tell.
@@ -758,29 +765,31 @@ void TMemo::stepWithin(void (QPlainTextEdit::*step)()) {
     if (unsaved != before) {
         emit modifiedChanged(unsaved);
     }
-    const std::vector<journal::RecorderState>& steps = eras_[current_].recorder;
-    const auto place = static_cast<std::size_t>(document()->availableUndoSteps());
-    if (place < steps.size()) {
-        followRecorder(steps[place]);
+    if (reached) {
+        followRecorder(reached->recorder);
     }
 }
 
 void TMemo::stepAdded() {
-    std::vector<journal::RecorderState>& steps = eras_[current_].recorder;
+    std::vector<StepState>& steps = eras_[current_].steps;
     const auto place = static_cast<std::size_t>(document()->availableUndoSteps());
     // Steps undone before it are gone from the document: their states go too.
-    steps.resize(place + 1, recorderState_);
-    steps[place] = recorderState_;
+    steps.resize(place + 1);
+    steps[place] = StepState{recorderState_, byteOrderMark_};
+}
+
+TMemo::StepState& TMemo::stepState() {
+    std::vector<StepState>& steps = eras_[current_].steps;
+    const auto place = static_cast<std::size_t>(document()->availableUndoSteps());
+    if (steps.size() <= place) {
+        steps.resize(place + 1, StepState{recorderState_, byteOrderMark_});
+    }
+    return steps[place];
 }
 
 void TMemo::setRecorderState(const journal::RecorderState& state) {
     recorderState_ = state;
-    std::vector<journal::RecorderState>& steps = eras_[current_].recorder;
-    const auto place = static_cast<std::size_t>(document()->availableUndoSteps());
-    if (steps.size() <= place) {
-        steps.resize(place + 1, state);
-    }
-    steps[place] = state;
+    stepState().recorder = state;
 }
 
 void TMemo::followRecorder(const journal::RecorderState& state) {

@@ -96,15 +96,21 @@ private:
     // One journal of the history: the one a replacement put in, with its document, whose own
     // undo stack holds the edits made to it. While shown, its bytes and mark live in the
     // memo's own members; a journal far from the one shown keeps only its bytes.
+    // The journal's state beside its document's: the recorder's, and the byte-order mark, which
+    // a save of the emptied journal drops while an undo to a journal that had it brings it back.
+    struct StepState {
+        journal::RecorderState recorder;
+        bool byteOrderMark = false;
+    };
     struct Era {
         QTextDocument* document = nullptr; // none while kept as bytes alone
         JournalChunks chunks;
         bool byteOrderMark = false;
         int caret = 0;
         std::optional<journal::JournalSnapshot> bytes; // without the mark; set while it has no document
-        // The recorder's state at each place of the document's undo stack (availableUndoSteps):
-        // what it was when the step that ends there was made.
-        std::vector<journal::RecorderState> recorder;
+        // What the document does not hold, at each place of its undo stack
+        // (availableUndoSteps): as it was when the step that ends there was made.
+        std::vector<StepState> steps;
         journal::RecorderState parkedRecorder; // while another journal is shown
     };
 
@@ -127,6 +133,7 @@ private:
     void stepAdded();
     // The shown journal's state at its place in its undo stack, after an undo or redo.
     void followRecorder(const journal::RecorderState& state);
+    StepState& stepState();
 
     // The journal's bytes, kept in runs of lines: made from the file on a load, extended by
     // the journal's own appends, and gathered anew from the document only where an edit

@@ -213,6 +213,36 @@ private slots:
         QCOMPARE(memo.document()->isModified(), after != before);
     }
 
+    // Saved empty, the journal has no mark for what is typed into it; an undo back to a state
+    // that had one brings it back with it, and a redo takes it away again.
+    void theMarkBelongsToTheStatesThatHadIt() {
+        TMemo memo;
+        memo.show();
+        const std::string marked("\xef\xbb\xbf" "A\0B\r\n", 8);
+        const auto save = [&memo] {
+            memo.markClean();
+            memo.document()->setModified(false);
+        };
+        memo.replaceText(marked);
+        save();
+        QTest::keySequence(&memo, QKeySequence::SelectAll);
+        QTest::keySequence(&memo, QKeySequence("Del"));
+        save();
+        QCOMPARE(memo.text(), std::string());
+        const std::vector<std::pair<QString, std::string>> steps{
+            {"Ctrl+Z", marked}, {"Ctrl+Y", ""}, {":n", "n"}, {"Ctrl+Z", ""}, {"Ctrl+Z", marked}};
+        for (const auto& [key, bytes] : steps) {
+            if (key.startsWith(u':')) {
+                QTest::keyClicks(&memo, key.mid(1));
+            } else {
+                QTest::keySequence(&memo, QKeySequence(key));
+            }
+            QCOMPARE(memo.text(), bytes);
+        }
+        QVERIFY(memo.document()->isModified());
+        memo.document()->setModified(false);
+    }
+
     // The memo lays out only the lines it needs, never the whole journal; what the user
     // sees, and where the view can scroll to, stays exactly what the stock text edit shows
     // for the same keys, lines that wrap included.
