@@ -3,11 +3,11 @@
 # journal survives an undo and a redo, and yesterday's research.txt, replaced by a save that
 # forgot to load it, comes back through "Прежние версии…", byte for byte.
 # Usage: e2e_history.sh PROGRAM [ROADS]
-# ROADS is "restore versions measurement" unless given; with a launcher (E2E_LAUNCHER=wine),
+# ROADS is "restore versions measurement recorder" unless given; with a launcher (E2E_LAUNCHER=wine),
 # the Windows program runs under it.
 set -euo pipefail
 program=$(realpath "$1")
-roads=${2:-restore versions measurement}
+roads=${2:-restore versions measurement recorder}
 read -r -a launcher <<<"${E2E_LAUNCHER:-}"
 source "$(dirname "$0")/lib.sh"
 
@@ -146,5 +146,45 @@ if $under_wine; then
     wineserver -p >/dev/null 2>&1 </dev/null
     DISPLAY=${WINE_ENV_DISPLAY:-$DISPLAY} wine cmd.exe /c exit >/dev/null 2>&1 </dev/null
 fi
+fi
+# Road 4: the button follows undo. A Start undone gives Start back, so the next press starts
+# anew; a Stop undone gives Stop back with the first start, and after a kill and a restore the
+# Stop a while later writes the real time since that start.
+if [[ " $roads " == *" recorder "* ]]; then
+no_end_in_copy() { ! copy_holds_text " Конец: "; }
+copy_holds_text() { copy_text=$1; copy_holds; }
+rm -f research.txt
+start_program
+xdotool key Tab space                        # Start
+wait_for_copy " начало: "
+xdotool key Tab ctrl+z                       # the memo; the Start undone, nothing unsaved
+wait_for "the copy to go with the undone Start" 60 no_copies
+xdotool key shift+Tab space                  # the button: Start again, not Stop
+wait_for_copy " начало: "
+first_start=$SECONDS
+xdotool key space                            # Stop
+wait_for_copy " Конец: "
+xdotool key Tab ctrl+z                       # the Stop undone: the measurement runs again
+wait_for "the undone Stop's copy" 60 no_end_in_copy
+sleep 2.5
+kill_program
+start_program
+answer_box Return                            # "Восстановить"
+xdotool key Tab space                        # the button reads Stop: Stop
+click_save
+wait_for "research.txt to hold the measurement" 60 grep -qF " Конец: " research.txt
+python3 - research.txt $((SECONDS - first_start)) <<'PY' || fail "the measurement stopped after undo, kill and restore: $(xxd research.txt)"
+import re, sys
+data, most = open(sys.argv[1], "rb").read(), int(sys.argv[2]) + 1
+stamp = rb"[0-9./]+ [0-9:]+"
+shape = (rb" \xd0\xbd\xd0\xb0\xd1\x87\xd0\xb0\xd0\xbb\xd0\xbe: " + stamp + rb"\r\n"
+         + rb" {12}\xd0\x9a\xd0\xbe\xd0\xbd\xd0\xb5\xd1\x86: " + stamp + rb"\r\n"
+         + rb" {12}\xd0\x92\xd1\x81\xd0\xb5\xd0\xb3\xd0\xbe \xd0\xb2\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbc\xd0\xbd\xd0\xb8:  0?0:([0-9][0-9]):([0-9][0-9])\r\n")
+m = re.fullmatch(shape, data)
+if not m or not 2 <= int(m.group(1)) * 60 + int(m.group(2)) <= most:
+    sys.exit("got %r" % data)
+PY
+kill -TERM "$program_pid"
+wait "$program_pid" 2>/dev/null || true
 fi
 echo "1 passed, 0 failed"
