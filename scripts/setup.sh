@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, and only those that are missing.
 # Quiet when everything is already there.
-# Usage: scripts/setup.sh [run|test|bench|icons|fuzz|package]...
+# Usage: scripts/setup.sh [run|test|bench|icons|fuzz|windows|windows-package|windows-sdk|package]...
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev)
@@ -15,6 +15,10 @@ fuzz=(clang-14 libclang-rt-14-dev)
 # The Windows build's tests under Wine; scripts/windows-sdk.sh installs the cross compilers.
 windows=(wine wine64 python3-pefile xvfb xauth xdotool xclip imagemagick python3 locales nsis zip unzip)
 windows_package=(nsis zip)
+# Building Qt for Windows (scripts/windows-sdk.sh): the cross compilers, and the host's Qt tools
+# and CMake files of the same version.
+windows_sdk=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
+             dpkg-dev cmake ninja-build qt6-base-dev qt6-base-dev-tools perl python3)
 package=(dpkg-dev)
 
 wanted=("${build[@]}" "${run[@]}")
@@ -27,21 +31,13 @@ for what in "$@"; do
         fuzz) wanted+=("${fuzz[@]}") ;;
         windows) wanted+=("${windows[@]}") ;;
         windows-package) wanted+=("${windows_package[@]}") ;;
+        windows-sdk) wanted+=("${windows_sdk[@]}") ;;
         package) wanted+=("${package[@]}") ;;
-        *) echo "setup: unknown part '$what' (run, test, bench, icons, fuzz, windows, windows-package, package)" >&2; exit 2 ;;
+        *) echo "setup: unknown part '$what' (run, test, bench, icons, fuzz, windows, windows-package, windows-sdk, package)" >&2; exit 2 ;;
     esac
 done
 
-as_root() {
-    if [[ $(id -u) -eq 0 ]]; then
-        "$@"
-    elif command -v sudo >/dev/null; then
-        sudo "$@"
-    else
-        echo "setup: needs root or sudo for: $*" >&2
-        exit 1
-    fi
-}
+source "$(dirname "$0")/as-root.sh"
 
 missing=()
 for pkg in "${wanted[@]}"; do

@@ -13,21 +13,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
-packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-          mingw-w64-tools dpkg-dev cmake ninja-build qt6-base-dev qt6-base-dev-tools perl python3)
-
 say() { echo "windows-sdk: $*" >&2; }
 
-as_root() {
-    if [[ $(id -u) -eq 0 ]]; then
-        "$@"
-    elif command -v sudo >/dev/null; then
-        sudo "$@"
-    else
-        say "needs root or sudo for: $*"
-        exit 1
-    fi
-}
+source "$root/scripts/as-root.sh"
 
 # Source entries for the archive this machine takes Debian's packages from: each of its own
 # entries for Debian's binaries, address, suites, components and keyring as they stand, as a
@@ -77,17 +65,7 @@ debian_source_entries() {
     done <<<"$entries"
 }
 
-missing=()
-for pkg in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
-done
-if [[ ${#missing[@]} -gt 0 ]]; then
-    say "installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    as_root apt-get update -qq
-    as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+"$root/scripts/setup.sh" windows-sdk >&2
 
 # The target Qt must be the version of the host tools it borrows.
 deb_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
