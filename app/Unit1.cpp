@@ -90,6 +90,9 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     // Earlier versions live beside the recovery copies.
     versions_ = std::make_unique<journal::EarlierVersions>(
         recoveryDirectory.parent_path() / "versions", std::filesystem::current_path());
+    // A version's save killed part-way leaves a temporary file that only the next version
+    // kept would find: the everyday save keeps none, so it goes now.
+    journal::removeStaleTemporariesIn(versions_->directory());
     // A logout or shutdown may end the program without a word: have the copy up to date.
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this] { runReportingErrors([this] { recovery_->update(); }); });

@@ -245,8 +245,8 @@ private slots:
     }
 
     // Whatever the umask, the copies of the journal in the user's data folder are the user's
-    // alone: folders 700, the copy, its folder, its measurement and the lock 600. A temporary
-    // file of a copy whose writer was killed goes at the next start.
+    // alone: folders 700, the copy, its folder, its measurement and the lock 600. Temporary
+    // files of a copy and of a version whose writers were killed go at the next start.
     void dataFolderIsTheUsersAlone() {
         const fs::path recovery = window->scratch.path() / "share" / "timejournal" / "recovery";
         const mode_t umask = ::umask(022);
@@ -268,8 +268,12 @@ private slots:
 
         const fs::path killed = recovery / ".77-cafebabe.journal.0123456789abcdef.tmp";
         testsupport::writeFile(killed, "a copy killed while written");
+        const fs::path killedVersion = recovery.parent_path() / "versions" / ".0001-5.version.fedcba9876543210.tmp";
+        fs::create_directories(killedVersion.parent_path());
+        testsupport::writeFile(killedVersion, "a version killed while written");
         TForm1 next(window->clock, journal::RegionalSettings{}, recovery);
         QVERIFY(!fs::exists(killed));
+        QVERIFY(!fs::exists(killedVersion));
         QVERIFY(fs::exists(owner->recoveryCopy().path()));
         owner->Memo1->document()->setModified(false);
     }
