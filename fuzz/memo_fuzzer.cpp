@@ -9,6 +9,8 @@
 
 #include "memo/JournalMemo.h"
 #include "journal/Journal.h"
+#include "journal/Measurements.h"
+#include "journal/Recorder.h"
 #include "journal/Utf8.h"
 
 #include <QApplication>
@@ -64,6 +66,8 @@ std::string utf8(QStringView text) {
 struct Model : journal::JournalStore {
     bool byteOrderMark = false;
     std::vector<Unit> units;
+    // The recorder's state this state of the journal was made in.
+    journal::RecorderState recorder;
 
     // Loaded bytes: each well-formed character as it is (one the document would take for a
     // break, too, as one character), each other byte on its own, each break as it was.
@@ -253,7 +257,7 @@ public:
         const int from = reachable(doc, step.position);
         const int to = reachable(doc, from + step.argument % 16);
         const QString& text = kTyped[step.argument % std::size(kTyped)];
-        switch (step.kind % 9) {
+        switch (step.kind % 10) {
         case 0: // type at the caret
             edit(from, from, [&] { memo_.typeText(text); }, text);
             break;
@@ -263,7 +267,7 @@ public:
             QTextCursor cursor(&doc);
             cursor.setPosition(from);
             cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-            const int end = step.kind % 9 == 1 ? cursor.position() : to;
+            const int end = step.kind % 10 == 1 ? cursor.position() : to;
             edit(from, end, [&] { memo_.textCursor().removeSelectedText(); }, QString());
             break;
         }
@@ -288,11 +292,16 @@ public:
                 history_.redo();
             }
             break;
-        default: { // a load of other bytes
+        case 9:
+            pressButton();
+            break;
+        default: { // a load of other bytes: the recorder's state carries on
             const std::string bytes(spare_.substr(0, std::min<std::size_t>(spare_.size(), step.argument)));
             if (bytes != memo_.text()) {
                 memo_.replaceText(bytes);
-                history_.replaced(Model::loaded(bytes));
+                Model loaded = Model::loaded(bytes);
+                loaded.recorder = history_.current().recorder;
+                history_.replaced(std::move(loaded));
             }
             break;
         }
@@ -300,6 +309,47 @@ public:
     }
 
 private:
+    // Start or Stop, as the journal shown says, as the window does it: what the recorder
+    // writes, and its state after, are a step of the history. A Stop never leaves an end line
+    // without its start: what it wrote closes the journal's last measurement.
+    void pressButton() {
+        ++clock_.seconds;
+        const journal::RecorderState state = memo_.recorderState();
+        const std::string_view caption = state ? journal::kStopCaption : journal::kStartCaption;
+        journal::MeasurementStart start = state.value_or(journal::MeasurementStart{});
+        journal::MeasurementStart modelStart = start;
+        Model next = history_.current();
+        journal::toggleMeasurement(caption, "p", clock_, settings_, next, modelStart);
+        const std::string after = journal::toggleMeasurement(caption, "p", clock_, settings_, memo_, start);
+        const journal::RecorderState now =
+            after == journal::kStopCaption ? journal::RecorderState(start) : std::nullopt;
+        memo_.setRecorderState(now);
+        next.recorder = now;
+        history_.edited(std::move(next));
+        if (state) {
+            const std::string bytes = memo_.text();
+            const journal::JournalMeasurements read = journal::readMeasurements(bytes);
+            const std::size_t lines = journal::splitLines(bytes).size() - 1; // the last is the empty rest
+            const bool closed = !read.measurements.empty() && read.measurements.back().finished() &&
+                                read.measurements.back().lastLine == lines;
+            if (!closed) {
+                fail("a Stop left its end without its start", "", bytes);
+            }
+        }
+    }
+
+    // A second later at each press, read the same by the memo and the model.
+    struct Ticking : journal::Clock {
+        std::int64_t seconds = 1700000000;
+        journal::ClockReading now() const override {
+            const auto instant = journal::Instant(std::chrono::seconds(seconds));
+            return {{2024, 5, 1}, {8, static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60), 0},
+                    instant};
+        }
+    };
+    Ticking clock_;
+    journal::RegionalSettings settings_;
+
     // Selects [from, to), then lets `action` replace it by `inserted`, as one undo step.
     template <class Action> void edit(int from, int to, Action action, const QString& inserted) {
         QTextCursor selection(memo_.document());
@@ -354,6 +404,9 @@ private:
 
 void expectSame(const TMemo& memo, const History& history, const std::string& when) {
     const std::string expected = history.current().bytes();
+    if (memo.recorderState() != history.current().recorder) {
+        fail(when + ": the recorder's state is not the one this journal was made in", expected, memo.serialize());
+    }
     const std::string serialized = memo.serialize();
     if (serialized != expected) {
         fail(when + ": the memo's bytes differ from the model's", expected, serialized);
@@ -421,14 +474,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool verbose = std::getenv("MEMO_FUZZER_VERBOSE") != nullptr;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (verbose) {
-            std::fprintf(stderr, "step %zu: kind %d position %d argument %d\n", i, steps[i].kind % 9, steps[i].position,
+            std::fprintf(stderr, "step %zu: kind %d position %d argument %d\n", i, steps[i].kind % 10, steps[i].position,
                          steps[i].argument);
             dump("  before", memo.serialize());
             std::fprintf(stderr, "  document positions %d, model units %zu, text '%s'\n", memo.document()->characterCount() - 1,
                          history.current().units.size(), qPrintable(memo.document()->toPlainText()));
         }
         script.run(steps[i]);
-        expectSame(memo, history, "after step " + std::to_string(i) + " (kind " + std::to_string(steps[i].kind % 9) + ")");
+        expectSame(memo, history, "after step " + std::to_string(i) + " (kind " + std::to_string(steps[i].kind % 10) + ")");
     }
 
     // The program appends to whatever the user has left in the memo.

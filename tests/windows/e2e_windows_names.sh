@@ -77,8 +77,8 @@ for ((i = 0; i < ${#cases[@]}; i += 2)); do
     xdotool key Tab space                    # Stop: the measurement ran on
     wait_for_copy " Конец: "
     click_load                               # forgets the restored journal: it is kept first
+    # Kept before the load replaces it, in the same command, which the next click waits for.
     wait_for "the restored journal among the earlier versions in $data" 60 versions_hold
-    wait_for_typed "yesterday"
     click_versions
     answer_window "the earlier versions window" versions_window Return # the newest: the journal loaded over
     click_save
