@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the whole suite, then the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzzers for a bounded time
+# AddressSanitizer and UndefinedBehaviorSanitizer, the core's tests (two threads
+# saving at once among them) under ThreadSanitizer, then the fuzzers for a bounded time
 # (FUZZ_SECONDS each, 60 by default), then the Windows build's tests under Wine (the first
 # run on a machine builds Qt for Windows first, about 35 minutes on two cores).
 set -euo pipefail
@@ -15,6 +16,10 @@ ctest --preset debug
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
 ctest --preset sanitize
+
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan
+ctest --preset tsan
 
 scripts/fuzz.sh
 

@@ -1,5 +1,7 @@
 #include "JournalFileFixture.h"
 
+#include <thread>
+
 namespace fs = std::filesystem;
 using journal::InMemoryJournal;
 using journal::JournalFileError;
@@ -118,6 +120,31 @@ TEST_F(JournalFile, SaveRemovesTemporaryFilesOfKilledSavesAndNothingElse) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(directoryEntries(), expected);
     EXPECT_EQ(readFile("research.txt"), "new");
+}
+
+} // namespace
+
+namespace {
+
+// The window's thread and the recovery writer's save at once, into one folder: each file ends
+// up whole with its own last bytes, and no temporary file is left (under ThreadSanitizer, no
+// state is shared unguarded between them).
+TEST_F(JournalFile, TwoThreadsSavingAtOnceInOneFolder) {
+    constexpr int kSaves = 200;
+    const auto saves = [](const std::string& name) {
+        for (int i = 0; i < kSaves; ++i) {
+            journal::writeFileAtomically(name, name + " " + std::to_string(i), name);
+        }
+    };
+    std::thread window(saves, "research.txt");
+    std::thread writer(saves, "copy.journal");
+    window.join();
+    writer.join();
+    EXPECT_EQ(testsupport::readFile("research.txt"), "research.txt " + std::to_string(kSaves - 1));
+    EXPECT_EQ(testsupport::readFile("copy.journal"), "copy.journal " + std::to_string(kSaves - 1));
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(".")) {
+        EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
+    }
 }
 
 } // namespace
