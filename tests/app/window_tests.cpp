@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTimer>
+#include <QTranslator>
 
 #include <filesystem>
 #include <functional>
@@ -23,6 +25,7 @@
 
 #include "AppTestMain.h"
 #include "platform/FileVersionInfo.h"
+#include "platform/ToolkitTranslation.h"
 #include "memo/JournalMemo.h"
 #include "TestSupport.h"
 #include "Unit1.h"
@@ -576,6 +579,48 @@ private slots:
         for (int t = 0; t < 2; ++t) {
             QCOMPARE(headerState(tables[t]), before[t]);
         }
+    }
+
+    // In the user's language the toolkit's own texts (the memo's and the name field's context
+    // menus, the standard buttons) are in that language too; the error box, whose text names
+    // its buttons, keeps "OK" and "Cancel".
+    void toolkitTextsInTheUsersLanguage() {
+        const std::unique_ptr<QTranslator> russian(translateToolkit(QLocale(QLocale::Russian, QLocale::Russia)));
+        QVERIFY(russian);
+        // The program loads it before its first window; here the window is there already.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        const auto menuTexts = [](QMenu* created) {
+            const std::unique_ptr<QMenu> menu(created);
+            QStringList texts;
+            for (const QAction* action : menu->actions()) {
+                if (!action->isSeparator()) {
+                    texts << action->text().section(u'\t', 0, 0);
+                }
+            }
+            return texts.join(u'|');
+        };
+        const QString editing = QStringLiteral("&Отменить действие|&Повторить действие|&Вырезать|&Копировать|В&ставить|Удалить|Выделить всё");
+        QCOMPARE(menuTexts(form->Memo1->createStandardContextMenu()), editing);
+        QCOMPARE(menuTexts(form->Edit1->createStandardContextMenu()), editing);
+        QMessageBox question(QMessageBox::Question, {}, {}, QMessageBox::Save | QMessageBox::Cancel);
+        QCOMPARE(question.button(QMessageBox::Save)->text(), QStringLiteral("Сохранить"));
+        QCOMPARE(question.button(QMessageBox::Cancel)->text(), QStringLiteral("Отмена"));
+
+        fs::create_directory("research.txt");
+        QStringList captions;
+        windowtest::BoxAnswerer error([&](QMessageBox& box) {
+            for (QAbstractButton* button : box.buttons()) {
+                captions << button->text();
+            }
+            windowtest::press(QMessageBox::Ok)(box);
+        });
+        clickMenu(form->MenuItem1);
+        QVERIFY(error.seen);
+        QCOMPARE(error.text, QStringLiteral("Unable to create file \"research.txt\".\n\n"
+                                            "Press OK to ignore and risk data corruption.\n"
+                                            "Press Cancel to kill the program."));
+        captions.sort();
+        QCOMPARE(captions.join(u'|'), QStringLiteral("Cancel|OK"));
     }
 
     // A load shows the wait cursor while it runs, and gives the cursor back however it ends.
