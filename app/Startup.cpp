@@ -9,6 +9,7 @@
 #include "platform/RegionalSettingsReader.h"
 #include "platform/SystemClock.h"
 #include "platform/TerminationSignals.h"
+#include "platform/ToolkitTranslation.h"
 #include "Unit1.h"
 
 namespace {
@@ -29,6 +30,9 @@ int runProgram(int& argc, char** argv, const std::function<void(TForm1&)>& whenC
     TApplication application(argc, argv);
     application.setWindowIcon(applicationIcon());
     application.setDesktopFileName(QStringLiteral(TIMEJOURNAL_APP_ID));
+    // The file dialog, the context menus and the standard buttons speak the system's language,
+    // not English, beside the program's own Russian.
+    translateToolkit(QLocale::system());
     quitOnTerminationSignals();
 
     const SystemClock clock;

@@ -19,8 +19,10 @@ SetCompressor /SOLID lzma
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\timejournal"
 
-; The version in the frame, not in the pages' headings, where it would not fit.
-Name "${PRODUCT}"
+; The version in the frame, not in the pages' headings, where it would not fit. The pages put the
+; name inside Russian sentences ("Программа установит ... в указанную папку"), where it cannot
+; take the case the sentence wants: there it is in guillemets, as the name's display form.
+Name "${PRODUCT}" "«${PRODUCT}»"
 Caption "Установка «${PRODUCT}» ${VERSION}"
 UninstallCaption "Удаление «${PRODUCT}» ${VERSION}"
 BrandingText "${PRODUCT} ${VERSION}"
@@ -35,6 +37,8 @@ ShowUninstDetails show
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
+; Asked with the plain name otherwise, in a sentence that inflects it too.
+!define MUI_ABORTWARNING_TEXT "Вы действительно хотите отменить установку «${PRODUCT}»?"
 ; Started through its Start-menu entry, so that it starts where it will start every day.
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Запустить «${PRODUCT}»"

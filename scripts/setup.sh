@@ -5,7 +5,8 @@
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev)
-run=(qt6-qpa-plugins fonts-dejavu-core)
+# The toolkit's translations: loaded at run time on Linux, built into the Windows executable.
+run=(qt6-qpa-plugins fonts-dejavu-core qt6-translations-l10n)
 test=(libgtest-dev xvfb xauth xdotool xclip imagemagick desktop-file-utils appstream
       dbus-x11 at-spi2-core python3 python3-pyatspi util-linux locales xxd dpkg-dev lintian
       binutils-mingw-w64-x86-64)

@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
 #include <cstdlib>
@@ -19,11 +20,24 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
-void TApplication::showException(const QString& message) {
-    QMessageBox box(QMessageBox::Critical, applicationName(), errorBoxText(message),
-                    QMessageBox::Ok | QMessageBox::Cancel, activeWindow());
+namespace {
+
+// The box's text names its buttons "OK" and "Cancel": they keep those captions whatever
+// language the toolkit's own texts are in.
+QMessageBox::StandardButton showErrorBox(const QString& message, QMessageBox::StandardButtons buttons, QWidget* parent) {
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), errorBoxText(message), buttons, parent);
     box.setDefaultButton(QMessageBox::Ok);
-    if (box.exec() == QMessageBox::Cancel) {
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    if (QAbstractButton* cancel = box.button(QMessageBox::Cancel)) {
+        cancel->setText(QStringLiteral("Cancel"));
+    }
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
+void TApplication::showException(const QString& message) {
+    if (showErrorBox(message, QMessageBox::Ok | QMessageBox::Cancel, activeWindow()) == QMessageBox::Cancel) {
         terminate();
     }
 }
@@ -38,6 +52,6 @@ void reportError(const QString& message) {
     if (auto* application = qobject_cast<TApplication*>(QCoreApplication::instance())) {
         application->showException(message);
     } else {
-        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), errorBoxText(message));
+        showErrorBox(message, QMessageBox::Ok, nullptr);
     }
 }

@@ -305,6 +305,8 @@ TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, QWidget* 
 
     resize(720, 520);
     refresh();
+    TotalsTable->resizeColumnsToContents();
+    MeasurementsTable->resizeColumnsToContents();
     TotalsTable->setFocus();
 }
 
@@ -333,12 +335,11 @@ void TTotalsWindow::refresh() {
 
     totalsModel_->show(totals_);
     measurementsModel_->show(read_.measurements);
-    // A new reading is shown in the journal's order, whatever the last one was sorted by.
+    // Sorted as the user left each table, if at all; the columns keep the widths they have.
     for (QTableView* table : {TotalsTable, MeasurementsTable}) {
-        table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        const QHeaderView* header = table->horizontalHeader();
+        table->model()->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
     }
-    TotalsTable->resizeColumnsToContents();
-    MeasurementsTable->resizeColumnsToContents();
     showSummary();
 }
 

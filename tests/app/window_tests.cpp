@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTimer>
+#include <QTranslator>
 
 #include <filesystem>
 #include <functional>
@@ -24,6 +26,7 @@
 
 #include "AppTestMain.h"
 #include "platform/FileVersionInfo.h"
+#include "platform/ToolkitTranslation.h"
 #include "memo/JournalMemo.h"
 #include "TestSupport.h"
 #include "Unit1.h"
@@ -526,6 +529,107 @@ private slots:
         // It goes with the main window: nothing is left open to keep the program running.
         QVERIFY(form->close());
         QVERIFY(!totals->isVisible());
+    }
+
+    // "Обновить" reads the journal into the tables as the user left them: sorted by the same
+    // column the same way, the columns as wide as they were, the last one still filling the rest.
+    void refreshKeepsEachTablesSortAndColumns() {
+        const auto measure = [this](const QString& name, int startMinute, int seconds) {
+            form->Edit1->setText(name);
+            window->clock.set(2011, 3, 23, 10, startMinute, 0, 0);
+            clickButton();
+            const int end = startMinute * 60 + seconds;
+            window->clock.set(2011, 3, 23, 10 + end / 3600, end % 3600 / 60, end % 60, 0);
+            clickButton();
+        };
+        measure(QStringLiteral("a"), 0, 30);
+        measure(QStringLiteral("b"), 1, 90);
+        measure(QStringLiteral("c"), 5, 60);
+        clickMenu(form->MenuItem4);
+        TTotalsWindow* totals = form->totalsWindow();
+        QVERIFY(totals && QTest::qWaitForWindowExposed(totals));
+
+        const auto headerState = [](QTableView* table) {
+            const QHeaderView* header = table->horizontalHeader();
+            QStringList widths;
+            for (int section = 0; section < header->count(); ++section) {
+                widths << QString::number(header->sectionSize(section));
+            }
+            const int last = header->count() - 1;
+            const bool fills = header->sectionViewportPosition(last) + header->sectionSize(last) == header->viewport()->width();
+            return QStringLiteral("sorted by %1 %2; widths %3; last %4")
+                .arg(header->sortIndicatorSection())
+                .arg(header->sortIndicatorOrder() == Qt::DescendingOrder ? "descending" : "ascending", widths.join(u','),
+                     fills ? "fills the rest" : "does not fill the rest");
+        };
+        const auto column = [](QTableView* table, int c) {
+            QStringList cells;
+            for (int r = 0; r < table->model()->rowCount(); ++r) {
+                cells << table->model()->index(r, c).data().toString();
+            }
+            return cells.join(u',');
+        };
+        // The longest duration first, with the name column widened by hand.
+        const int durationColumn[] = {2, 3};
+        QTableView* tables[] = {totals->TotalsTable, totals->MeasurementsTable};
+        QStringList before;
+        for (int t = 0; t < 2; ++t) {
+            tables[t]->sortByColumn(durationColumn[t], Qt::DescendingOrder);
+            tables[t]->horizontalHeader()->resizeSection(0, 150);
+            before << headerState(tables[t]);
+            QVERIFY2(before.last().endsWith("fills the rest"), qPrintable(before.last()));
+        }
+        QCOMPARE(column(totals->TotalsTable, 0), QStringLiteral("b,c,a"));
+
+        measure(QStringLiteral("a much longer name than any of the others, wider than its column"), 10, 3599);
+        QTest::mouseClick(totals->RefreshButton, Qt::LeftButton);
+        QCOMPARE(column(totals->TotalsTable, 0), QStringLiteral("a much longer name than any of the others, wider than its column,b,c,a"));
+        QCOMPARE(column(totals->MeasurementsTable, 3), QStringLiteral("0:59:59,0:01:30,0:01:00,0:00:30"));
+        for (int t = 0; t < 2; ++t) {
+            QCOMPARE(headerState(tables[t]), before[t]);
+        }
+    }
+
+    // In the user's language the toolkit's own texts (the memo's and the name field's context
+    // menus, the standard buttons) are in that language too; the error box, whose text names
+    // its buttons, keeps "OK" and "Cancel".
+    void toolkitTextsInTheUsersLanguage() {
+        const std::unique_ptr<QTranslator> russian(translateToolkit(QLocale(QLocale::Russian, QLocale::Russia)));
+        QVERIFY(russian);
+        // The program loads it before its first window; here the window is there already.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        const auto menuTexts = [](QMenu* created) {
+            const std::unique_ptr<QMenu> menu(created);
+            QStringList texts;
+            for (const QAction* action : menu->actions()) {
+                if (!action->isSeparator()) {
+                    texts << action->text().section(u'\t', 0, 0);
+                }
+            }
+            return texts.join(u'|');
+        };
+        const QString editing = QStringLiteral("&Отменить действие|&Повторить действие|&Вырезать|&Копировать|В&ставить|Удалить|Выделить всё");
+        QCOMPARE(menuTexts(form->Memo1->createStandardContextMenu()), editing);
+        QCOMPARE(menuTexts(form->Edit1->createStandardContextMenu()), editing);
+        QMessageBox question(QMessageBox::Question, {}, {}, QMessageBox::Save | QMessageBox::Cancel);
+        QCOMPARE(question.button(QMessageBox::Save)->text(), QStringLiteral("Сохранить"));
+        QCOMPARE(question.button(QMessageBox::Cancel)->text(), QStringLiteral("Отмена"));
+
+        fs::create_directory("research.txt");
+        QStringList captions;
+        windowtest::BoxAnswerer error([&](QMessageBox& box) {
+            for (QAbstractButton* button : box.buttons()) {
+                captions << button->text();
+            }
+            windowtest::press(QMessageBox::Ok)(box);
+        });
+        clickMenu(form->MenuItem1);
+        QVERIFY(error.seen);
+        QCOMPARE(error.text, QStringLiteral("Unable to create file \"research.txt\".\n\n"
+                                            "Press OK to ignore and risk data corruption.\n"
+                                            "Press Cancel to kill the program."));
+        captions.sort();
+        QCOMPARE(captions.join(u'|'), QStringLiteral("Cancel|OK"));
     }
 
     // A load shows the wait cursor while it runs, and gives the cursor back however it ends.

@@ -35,8 +35,10 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [[ $(field Description | wc -l) -ge 3 ]] || fail "Description has no extended text: $(field Description)"
 depends=$(field Depends)
 echo "Depends: $depends"
-# The platform plugins are loaded at run time, unseen by dpkg-shlibdeps.
-[[ ",$depends," =~ [,\ ]qt6-qpa-plugins[,\ ] ]] || fail "Depends lacks qt6-qpa-plugins"
+# The platform plugins and the translations are loaded at run time, unseen by dpkg-shlibdeps.
+for loaded in qt6-qpa-plugins qt6-translations-l10n; do
+    [[ ",$depends," =~ [,\ ]$loaded[,\ ] ]] || fail "Depends lacks $loaded"
+done
 
 echo "== installed files"
 dpkg-deb -x "$deb" "$work/root"

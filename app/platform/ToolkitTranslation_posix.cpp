@@ -1,0 +1,5 @@
+#include "ToolkitTranslation.h"
+
+#include <QLibraryInfo>
+
+QString toolkitTranslationsDirectory() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath); }
