@@ -72,16 +72,13 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     // The name comes first in a measurement, so that is where typing goes.
     Edit1->setFocus();
 
-    const auto bind = [this](auto* source, auto signal, void (TForm1::*handler)()) {
-        connect(source, signal, this, [this, handler] { runReportingErrors([this, handler] { (this->*handler)(); }); });
-    };
-    bind(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+    bindReportingErrors(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     // The keys every editor saves with; the menu's captions stay as they are.
     MenuItem1->setShortcut(QKeySequence::Save);
-    bind(MenuItem1, &QAction::triggered, &TForm1::MenuItem1Click);
-    bind(MenuItem2, &QAction::triggered, &TForm1::MenuItem2Click);
-    bind(MenuItem3, &QAction::triggered, &TForm1::MenuItem3Click);
-    bind(MenuItem4, &QAction::triggered, &TForm1::MenuItem4Click);
+    bindReportingErrors(MenuItem1, &QAction::triggered, this, &TForm1::MenuItem1Click);
+    bindReportingErrors(MenuItem2, &QAction::triggered, this, &TForm1::MenuItem2Click);
+    bindReportingErrors(MenuItem3, &QAction::triggered, this, &TForm1::MenuItem3Click);
+    bindReportingErrors(MenuItem4, &QAction::triggered, this, &TForm1::MenuItem4Click);
 
     // A long journal's document leaves most of a hundred megabytes behind; given back once
     // the command that dropped it is done and has let go of what else it held.

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+using journal::kByteOrderMark;
 
 [[noreturn]] void fail(const std::string& what, std::size_t line = 0) {
     std::fprintf(stderr, "measurements_fuzzer: %s", what.c_str());

@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+using journal::kByteOrderMark;
 
 void dump(const char* label, std::string_view bytes) {
     std::fprintf(stderr, "%s (%zu bytes):", label, bytes.size());

@@ -34,14 +34,6 @@ std::optional<VersionReason> reasonNamed(std::string_view name) {
     return std::nullopt;
 }
 
-std::uintmax_t totalSize(BytePieces pieces) {
-    std::uintmax_t size = 0;
-    for (std::string_view piece : pieces) {
-        size += piece.size();
-    }
-    return size;
-}
-
 // True when `prefix` is where the bytes of `pieces` begin.
 bool beginsWith(BytePieces pieces, std::string_view prefix) {
     for (std::string_view piece : pieces) {
@@ -59,11 +51,6 @@ bool beginsWith(BytePieces pieces, std::string_view prefix) {
 
 bool sameBytes(BytePieces pieces, std::string_view bytes) {
     return totalSize(pieces) == bytes.size() && beginsWith(pieces, bytes);
-}
-
-bool sameFolder(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    return a == b || fs::equivalent(a, b, ec);
 }
 
 std::int64_t millisecondsOf(VersionClock::time_point t) {

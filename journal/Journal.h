@@ -11,6 +11,8 @@ namespace journal {
 
 // Every line break the program itself writes.
 inline constexpr std::string_view kLineBreak = "\r\n";
+// The UTF-8 byte-order mark: a file's, never a line's.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The journal's bytes at one moment, as pieces that never change once made: cheap to take
 // from a journal that keeps its bytes so, and safe to read on any thread while the journal

@@ -80,6 +80,14 @@ bool isTemporaryName(std::string_view name, std::string_view targetName) {
 
 } // namespace detail
 
+std::uintmax_t totalSize(BytePieces pieces) {
+    std::uintmax_t size = 0;
+    for (std::string_view piece : pieces) {
+        size += piece.size();
+    }
+    return size;
+}
+
 void saveJournal(const JournalStore& journal) {
     const JournalSnapshot bytes = journal.snapshot();
     writeFileAtomically(fs::path(kJournalFileName), bytes.views(), kJournalFileName);

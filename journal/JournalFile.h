@@ -35,6 +35,7 @@ public:
 // user's profile folder keeps its files to its user.
 enum class Readers { AsTheSystemSays, OwnerOnly };
 using BytePieces = std::span<const std::string_view>;
+std::uintmax_t totalSize(BytePieces pieces);
 void writeFileAtomically(const std::filesystem::path& path, BytePieces bytes, std::string_view displayName,
                          Readers readers = Readers::AsTheSystemSays);
 inline void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,

@@ -67,13 +67,6 @@ int writeAll(int fd, BytePieces pieces) {
     return writeInBlocks(pieces, 0, [fd](std::string_view block) { return writeAll(fd, block); });
 }
 
-std::size_t totalSize(BytePieces pieces) {
-    std::size_t size = 0;
-    for (std::string_view piece : pieces) {
-        size += piece.size();
-    }
-    return size;
-}
 
 // Reserves the file's new size first, so that a full disk is found before any byte of
 // the old content has changed.

@@ -14,7 +14,6 @@ namespace journal {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The most hours a total line can hold: the recorder writes a 64-bit count of milliseconds.
 // A larger figure was typed by hand, and refusing it keeps every sum of seconds in range.

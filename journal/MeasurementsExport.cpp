@@ -1,4 +1,5 @@
 #include "journal/MeasurementsExport.h"
+#include "journal/Journal.h"
 
 #include <array>
 #include <stdexcept>
@@ -8,7 +9,6 @@ namespace journal {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kRecordEnd = "\r\n";
 
 constexpr std::array<std::string_view, 10> kTotalsHeader{

@@ -1,5 +1,7 @@
 #include "PathText.h"
 
+#include <system_error>
+
 namespace journal {
 
 std::string pathBytes(const std::filesystem::path& path) {
@@ -14,6 +16,11 @@ std::filesystem::path pathFromBytes(std::string_view bytes) {
 std::string pathText(const std::filesystem::path& path) {
     std::filesystem::path shown = path;
     return pathBytes(shown.make_preferred());
+}
+
+bool sameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    return a == b || std::filesystem::equivalent(a, b, ec);
 }
 
 } // namespace journal

@@ -16,4 +16,7 @@ std::filesystem::path pathFromBytes(std::string_view bytes);
 // bytes), with the system's own separators throughout.
 std::string pathText(const std::filesystem::path& path);
 
+// Whether two names are one folder: the same name, or two roads to the same place.
+bool sameFolder(const std::filesystem::path& a, const std::filesystem::path& b);
+
 } // namespace journal

@@ -41,3 +41,10 @@ template <class Handler> void runReportingErrors(Handler&& handler) {
         reportError(QStringLiteral("Unknown error"));
     }
 }
+
+// Binds `handler` of `receiver` to `signal` of `source`, run as runReportingErrors runs it.
+template <class Source, class Signal, class Receiver>
+void bindReportingErrors(Source* source, Signal signal, Receiver* receiver, void (Receiver::*handler)()) {
+    QObject::connect(source, signal, receiver,
+                     [receiver, handler] { runReportingErrors([receiver, handler] { (receiver->*handler)(); }); });
+}

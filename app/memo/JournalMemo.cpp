@@ -28,7 +28,6 @@ constexpr int kBreakKind = QTextFormat::UserProperty + 1;
 constexpr int kOriginalBytes = QTextFormat::UserProperty + 2;
 
 constexpr char16_t kBlockSeparators[] = {u'\u2029', u'\uFDD0', u'\uFDD1'};
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool isBlockSeparator(char16_t c) {
     return std::find(std::begin(kBlockSeparators), std::end(kBlockSeparators), c) != std::end(kBlockSeparators);
@@ -494,7 +493,7 @@ journal::JournalSnapshot TMemo::snapshot() const {
     freshen();
     journal::JournalSnapshot snapshot = chunks_.snapshot();
     if (byteOrderMark_ && !document()->isEmpty()) {
-        static const auto mark = std::make_shared<const std::string>(kByteOrderMark);
+        static const auto mark = std::make_shared<const std::string>(journal::kByteOrderMark);
         snapshot.pieces.insert(snapshot.pieces.begin(), mark);
     }
     return snapshot;
@@ -504,7 +503,7 @@ std::string TMemo::serialize() const {
     const QTextDocument* doc = document();
     std::string out;
     if (byteOrderMark_ && !doc->isEmpty()) {
-        out.append(kByteOrderMark);
+        out.append(journal::kByteOrderMark);
     }
     bool annotated = false;
     const std::vector<FormatMeaning> meanings = formatMeanings(*doc, annotated);
@@ -576,8 +575,8 @@ bool TMemo::untouched() const {
 void TMemo::replaceText(std::string bytes) {
     emit aboutToReplace();
     // A file that is nothing but the mark keeps it as text, so that it comes back.
-    const bool mark = bytes.size() > kByteOrderMark.size() && std::string_view(bytes).starts_with(kByteOrderMark);
-    const std::string_view body = std::string_view(bytes).substr(mark ? kByteOrderMark.size() : 0);
+    const bool mark = bytes.size() > journal::kByteOrderMark.size() && std::string_view(bytes).starts_with(journal::kByteOrderMark);
+    const std::string_view body = std::string_view(bytes).substr(mark ? journal::kByteOrderMark.size() : 0);
     if (untouched()) {
         // Where the history starts: an undo never takes the journal back to nothing.
         showBytes(body, mark);

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "RecoveryCopy.h"
+#include "memo/ShownLine.h"
 #include "platform/FilePath.h"
 #include "journal/Journal.h"
 #include "journal/JournalFile.h"
@@ -31,11 +32,6 @@ constexpr qsizetype kLongestLineShown = 120;
 
 QString folderName(const fs::path& folder) { return shownPath(folder); }
 
-bool sameFolder(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    return a == b || fs::equivalent(a, b, ec);
-}
-
 bool folderExists(const fs::path& folder) {
     std::error_code ec;
     return fs::is_directory(folder, ec);
@@ -50,16 +46,7 @@ QString lastLines(const std::string& bytes) {
     const std::size_t first = lines.size() > kLastLinesShown ? lines.size() - kLastLinesShown : 0;
     QStringList shown;
     for (std::size_t i = first; i < lines.size(); ++i) {
-        QString line = QString::fromUtf8(lines[i].text.data(), static_cast<qsizetype>(lines[i].text.size()));
-        for (QChar& c : line) {
-            if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
-                c = QChar::ReplacementCharacter;
-            }
-        }
-        if (line.size() > kLongestLineShown) {
-            line = line.left(kLongestLineShown) + QStringLiteral("…");
-        }
-        shown << QStringLiteral("    ") + line;
+        shown << QStringLiteral("    ") + shownLine(lines[i].text, kLongestLineShown);
     }
     return shown.isEmpty() ? QStringLiteral("    (журнал пуст)") : shown.join(u'\n');
 }
@@ -130,7 +117,7 @@ void offerOrphans(QWidget* parent, RecoveryCopy& copy, const RestoreJournal& res
     const MentionedCopies mentioned(copy.directory());
     for (RecoveryCopy::Orphan& orphan : RecoveryCopy::orphans(copy.directory())) {
         const std::optional<fs::path>& folder = orphan.folder();
-        if (folder && folderExists(*folder) && !sameFolder(*folder, copy.folder())) {
+        if (folder && folderExists(*folder) && !journal::sameFolder(*folder, copy.folder())) {
             // Never restored here: saved, it would replace this folder's research.txt.
             elsewhere.push_back(orphan.path());
             if (!mentioned.contains(orphan.path()) && !otherFolders.contains(folderName(*folder))) {

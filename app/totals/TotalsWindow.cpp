@@ -282,12 +282,9 @@ TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, QWidget* 
     SaveButton = buttons->addButton(QStringLiteral("Сохранить CSV…"), QDialogButtonBox::ActionRole);
     CloseButton = buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::RejectRole);
     layout->addWidget(buttons);
-    const auto bind = [this](QPushButton* button, void (TTotalsWindow::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { runReportingErrors([this, handler] { (this->*handler)(); }); });
-    };
-    bind(RefreshButton, &TTotalsWindow::refresh);
-    bind(CopyButton, &TTotalsWindow::copyRows);
-    bind(SaveButton, &TTotalsWindow::askAndSaveCsv);
+    bindReportingErrors(RefreshButton, &QPushButton::clicked, this, &TTotalsWindow::refresh);
+    bindReportingErrors(CopyButton, &QPushButton::clicked, this, &TTotalsWindow::copyRows);
+    bindReportingErrors(SaveButton, &QPushButton::clicked, this, &TTotalsWindow::askAndSaveCsv);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // Enter in a table is no command here; "Закрыть" is Escape.
     for (QPushButton* button : {RefreshButton, CopyButton, SaveButton, CloseButton}) {
@@ -297,7 +294,7 @@ TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, QWidget* 
     TotalsTable->installEventFilter(this);
     MeasurementsTable->installEventFilter(this);
     lastTable_ = TotalsTable;
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    followsFocus_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now == TotalsTable || now == MeasurementsTable) {
             lastTable_ = static_cast<QTableView*>(now);
         }
@@ -310,7 +307,7 @@ TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, QWidget* 
     TotalsTable->setFocus();
 }
 
-TTotalsWindow::~TTotalsWindow() = default;
+TTotalsWindow::~TTotalsWindow() { disconnect(followsFocus_); }
 
 bool TTotalsWindow::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == TotalsTable || watched == MeasurementsTable) && event->type() == QEvent::KeyPress &&

@@ -66,4 +66,7 @@ private:
     TotalsModel* totalsModel_;
     MeasurementsModel* measurementsModel_;
     QTableView* lastTable_;
+    // The application's focus signal, let go before the window's own parts are destroyed:
+    // those move the focus on their way out, when this window is no longer one.
+    QMetaObject::Connection followsFocus_;
 };

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "memo/ShownLine.h"
 #include "journal/Journal.h"
 #include "journal/Recorder.h"
 
@@ -36,18 +37,13 @@ QString readable(std::string_view bytes) {
 }
 
 QString lastLine(const std::string& bytes) {
-    QString shown;
-    journal::forEachLine(bytes, [&shown](const journal::Line& line) {
+    std::string_view last;
+    journal::forEachLine(bytes, [&last](const journal::Line& line) {
         if (!line.text.empty()) {
-            shown = readable(line.text);
+            last = line.text;
         }
     });
-    for (QChar& c : shown) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
-            c = QChar::ReplacementCharacter;
-        }
-    }
-    return shown.size() > kLongestLineShown ? shown.left(kLongestLineShown) + QStringLiteral("…") : shown;
+    return shownLine(last, kLongestLineShown);
 }
 
 } // namespace

@@ -253,7 +253,10 @@ TEST_F(CrashSafety, KilledSaveLeavesOneWholeJournal) {
         const auto deadline = Clock::now() + scenario.budget;
         for (int round = 0; round < scenario.rounds && Clock::now() < deadline && !HasFailure();
              ++round) {
-            killOneRound(span, tally);
+            // A busy machine may make saves much slower than those measured: until the file
+            // has been found in both states, the kills may come later each round.
+            const bool bothSeen = tally.withA > 0 && tally.withB > 0;
+            killOneRound(scenario.fileBefore && !bothSeen ? span * (1 + round / 4) : span, tally);
             if (!scenario.fileBefore) {
                 fs::remove("research.txt");
                 found = nullptr;
