@@ -126,17 +126,7 @@ fi
 xdotool key Tab space                        # the button, which reads Stop again
 click_save
 wait_for_file research.txt
-python3 - research.txt <<'PY' || fail "the measurement restored and stopped: $(xxd research.txt)"
-import re, sys
-data = open(sys.argv[1], "rb").read()
-stamp = rb"[0-9./]+ [0-9:]+"
-shape = (rb" \xd0\xbd\xd0\xb0\xd1\x87\xd0\xb0\xd0\xbb\xd0\xbe: " + stamp + rb"\r\n"
-         + rb" {12}\xd0\x9a\xd0\xbe\xd0\xbd\xd0\xb5\xd1\x86: " + stamp + rb"\r\n"
-         + rb" {12}\xd0\x92\xd1\x81\xd0\xb5\xd0\xb3\xd0\xbe \xd0\xb2\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbc\xd0\xbd\xd0\xb8:  0?0:([0-9][0-9]):([0-9][0-9])\r\n")
-m = re.fullmatch(shape, data)
-if not m or int(m.group(1)) * 60 + int(m.group(2)) < 2:
-    sys.exit("got %r" % data)
-PY
+expect_one_measurement research.txt "the measurement restored and stopped" 2
 kill -TERM "$program_pid"
 wait "$program_pid" 2>/dev/null || true
 if $under_wine; then
@@ -173,17 +163,7 @@ answer_box Return                            # "Восстановить"
 xdotool key Tab space                        # the button reads Stop: Stop
 click_save
 wait_for "research.txt to hold the measurement" 60 grep -qF " Конец: " research.txt
-python3 - research.txt $((SECONDS - first_start)) <<'PY' || fail "the measurement stopped after undo, kill and restore: $(xxd research.txt)"
-import re, sys
-data, most = open(sys.argv[1], "rb").read(), int(sys.argv[2]) + 1
-stamp = rb"[0-9./]+ [0-9:]+"
-shape = (rb" \xd0\xbd\xd0\xb0\xd1\x87\xd0\xb0\xd0\xbb\xd0\xbe: " + stamp + rb"\r\n"
-         + rb" {12}\xd0\x9a\xd0\xbe\xd0\xbd\xd0\xb5\xd1\x86: " + stamp + rb"\r\n"
-         + rb" {12}\xd0\x92\xd1\x81\xd0\xb5\xd0\xb3\xd0\xbe \xd0\xb2\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbc\xd0\xbd\xd0\xb8:  0?0:([0-9][0-9]):([0-9][0-9])\r\n")
-m = re.fullmatch(shape, data)
-if not m or not 2 <= int(m.group(1)) * 60 + int(m.group(2)) <= most:
-    sys.exit("got %r" % data)
-PY
+expect_one_measurement research.txt "the measurement stopped after undo, kill and restore" 2 $((SECONDS - first_start + 1))
 kill -TERM "$program_pid"
 wait "$program_pid" 2>/dev/null || true
 fi

@@ -158,6 +158,23 @@ clipboard_holds() { [[ "$(timeout 10 xclip -o -selection clipboard 2>/dev/null)"
 click_save() { xdotool mousemove --window "$window" 30 10 click 1; }
 click_load() { xdotool mousemove --window "$window" 125 10 click 1; }
 
+# Fails, saying WHAT, unless FILE holds exactly one unnamed measurement as the recorder writes it
+# (a start, an end and a total line, in any regional settings) of LEAST to MOST seconds.
+# Usage: expect_one_measurement FILE WHAT [LEAST [MOST]]
+expect_one_measurement() {
+    python3 - "$1" "${3:-0}" "${4:-359999}" <<'PY' || fail "$2: $(xxd "$1")"
+import re, sys
+data, least, most = open(sys.argv[1], "rb").read(), int(sys.argv[2]), int(sys.argv[3])
+stamp = rb"[0-9./]+ [0-9:]+"
+shape = (rb" \xd0\xbd\xd0\xb0\xd1\x87\xd0\xb0\xd0\xbb\xd0\xbe: " + stamp + rb"\r\n"
+         + rb" {12}\xd0\x9a\xd0\xbe\xd0\xbd\xd0\xb5\xd1\x86: " + stamp + rb"\r\n"
+         + rb" {12}\xd0\x92\xd1\x81\xd0\xb5\xd0\xb3\xd0\xbe \xd0\xb2\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbc\xd0\xbd\xd0\xb8:  ([0-9]+):([0-9][0-9]):([0-9][0-9])\r\n")
+m = re.fullmatch(shape, data)
+if not m or not least <= int(m.group(1)) * 3600 + int(m.group(2)) * 60 + int(m.group(3)) <= most:
+    sys.exit("got %r" % data)
+PY
+}
+
 wait_for_file() {
     wait_for "$1 to be written" 60 test -s "$1"
 }

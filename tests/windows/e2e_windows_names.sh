@@ -83,16 +83,7 @@ for ((i = 0; i < ${#cases[@]}; i += 2)); do
     answer_window "the earlier versions window" versions_window Return # the newest: the journal loaded over
     click_save
     wait_for "research.txt to hold the measurement" 60 grep -qF " Конец: " research.txt
-    python3 - research.txt <<'PY' || fail "$name, $program_locale: $(xxd research.txt)"
-import re, sys
-data = open(sys.argv[1], "rb").read()
-stamp = rb"[0-9./]+ [0-9:]+"
-shape = (rb" \xd0\xbd\xd0\xb0\xd1\x87\xd0\xb0\xd0\xbb\xd0\xbe: " + stamp + rb"\r\n"
-         + rb" {12}\xd0\x9a\xd0\xbe\xd0\xbd\xd0\xb5\xd1\x86: " + stamp + rb"\r\n"
-         + rb" {12}\xd0\x92\xd1\x81\xd0\xb5\xd0\xb3\xd0\xbe \xd0\xb2\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbc\xd0\xbd\xd0\xb8:  0?0:[0-9][0-9]:[0-9][0-9]\r\n")
-if not re.fullmatch(shape, data):
-    sys.exit("got %r" % data)
-PY
+    expect_one_measurement research.txt "$name, $program_locale"
     kill -TERM "$program_pid"
     wait "$program_pid" 2>/dev/null || true
 done
