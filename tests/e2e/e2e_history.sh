@@ -24,15 +24,6 @@ save_and_compare() {
 }
 research_holds_expected() { cmp -s research.txt "$expected_file"; }
 
-click_versions() { xdotool mousemove --window "$window" 290 10 click 1; }
-# xdotool's name match takes the main window too under Wine: the title says which is which.
-versions_window() {
-    local id
-    for id in $(look search --onlyvisible --pid "$program_pid" --name "^Прежние версии$"); do
-        [[ "$(look getwindowname "$id")" == "Прежние версии" ]] && echo "$id" && return 0
-    done
-    return 1
-}
 
 # Road 1: a restored journal, then Ctrl+Z and Ctrl+Y, and a kill a second later: the copy is
 # still the restored journal.

@@ -157,6 +157,16 @@ clipboard_holds() { [[ "$(timeout 10 xclip -o -selection clipboard 2>/dev/null)"
 
 click_save() { xdotool mousemove --window "$window" 30 10 click 1; }
 click_load() { xdotool mousemove --window "$window" 125 10 click 1; }
+click_versions() { xdotool mousemove --window "$window" 290 10 click 1; }
+# The earlier versions window, by id. xdotool's name match takes the main window too under Wine: the title says which is which.
+versions_window() {
+    local id
+    for id in $(look search --onlyvisible --pid "$program_pid" --name "^Прежние версии$"); do
+        [[ "$(look getwindowname "$id")" == "Прежние версии" ]] && echo "$id" && return 0
+    done
+    return 1
+}
+
 
 # Fails, saying WHAT, unless FILE holds exactly one unnamed measurement as the recorder writes it
 # (a start, an end and a total line, in any regional settings) of LEAST to MOST seconds.

@@ -36,14 +36,6 @@ put_back() {
 }
 trap put_back EXIT
 
-click_versions() { xdotool mousemove --window "$window" 290 10 click 1; }
-versions_window() {
-    local id
-    for id in $(look search --onlyvisible --pid "$program_pid" --name "^Прежние версии$"); do
-        [[ "$(look getwindowname "$id")" == "Прежние версии" ]] && echo "$id" && return 0
-    done
-    return 1
-}
 kill_program() {
     kill -9 "$program_pid"
     wait "$program_pid" 2>/dev/null || true
