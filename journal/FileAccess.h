@@ -25,6 +25,10 @@ std::filesystem::path followLinks(std::filesystem::path path);
 // A fresh name for the temporary file that becomes `target`: ".<name>.<16 hex digits>.tmp".
 std::string temporaryName(const std::filesystem::path& target);
 
+// Removes the temporary files in `directory` that isTemporaryName gives for `targetName`, as
+// long as no running save holds them: the platform's own test of that.
+void removeStaleTemporaries(const std::filesystem::path& directory, std::string_view targetName);
+
 // True for exactly the names temporaryName gives for a target called `targetName`, or for
 // any target when `targetName` is empty.
 bool isTemporaryName(std::string_view name, std::string_view targetName);

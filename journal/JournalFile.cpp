@@ -80,6 +80,13 @@ bool isTemporaryName(std::string_view name, std::string_view targetName) {
 
 } // namespace detail
 
+void removeStaleTemporaries(const fs::path& path) {
+    const fs::path target = detail::followLinks(path);
+    detail::removeStaleTemporaries(target.parent_path(), pathBytes(target.filename()));
+}
+
+void removeStaleTemporariesIn(const fs::path& directory) { detail::removeStaleTemporaries(directory, {}); }
+
 std::uintmax_t totalSize(BytePieces pieces) {
     std::uintmax_t size = 0;
     for (std::string_view piece : pieces) {

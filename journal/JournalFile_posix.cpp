@@ -130,10 +130,9 @@ int createOwnedTemporary(const fs::path& target, mode_t mode, fs::path& temporar
 
 } // namespace
 
-namespace {
+namespace detail {
 
-// Removes the temporary files in `directory` that isTemporaryName gives for `targetName`.
-void removeStaleTemporaries(const fs::path& directory, const std::string& targetName) {
+void removeStaleTemporaries(const fs::path& directory, std::string_view targetName) {
     DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
     if (!listing) {
         return; // nothing we could clean; the save itself will say what is wrong
@@ -160,14 +159,7 @@ void removeStaleTemporaries(const fs::path& directory, const std::string& target
     ::closedir(listing);
 }
 
-} // namespace
-
-void removeStaleTemporaries(const fs::path& path) {
-    const fs::path target = followLinks(path);
-    removeStaleTemporaries(target.parent_path(), pathBytes(target.filename()));
-}
-
-void removeStaleTemporariesIn(const fs::path& directory) { removeStaleTemporaries(directory, std::string()); }
+} // namespace detail
 
 void makePrivateDirectory(const fs::path& directory, std::string_view displayName) {
     // Made one folder at a time, each with the mode it must have, so that no folder is ever
@@ -176,8 +168,8 @@ void makePrivateDirectory(const fs::path& directory, std::string_view displayNam
     for (const fs::path& part : directory) {
         made /= part;
         if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
-            throw JournalFileError("Unable to create the directory " + std::string("\"") + std::string(displayName) +
-                                   "\": " + std::strerror(errno));
+            throw JournalFileError("Unable to create the directory \"" + std::string(displayName) + "\": " +
+                                   std::strerror(errno));
         }
     }
     struct stat info {};

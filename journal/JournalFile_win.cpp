@@ -81,10 +81,9 @@ HANDLE openWithoutSharing(const fs::path& file) {
 
 } // namespace
 
-namespace {
+namespace detail {
 
-// Removes the temporary files in `directory` that isTemporaryName gives for `targetName`.
-void removeStaleTemporaries(const fs::path& directory, const std::string& targetName) {
+void removeStaleTemporaries(const fs::path& directory, std::string_view targetName) {
     std::error_code ec;
     for (fs::directory_iterator it(directory.empty() ? fs::path(".") : directory, ec), end;
          !ec && it != end; it.increment(ec)) {
@@ -96,14 +95,7 @@ void removeStaleTemporaries(const fs::path& directory, const std::string& target
     }
 }
 
-} // namespace
-
-void removeStaleTemporaries(const fs::path& path) {
-    const fs::path target = followLinks(path);
-    removeStaleTemporaries(target.parent_path(), pathBytes(target.filename()));
-}
-
-void removeStaleTemporariesIn(const fs::path& directory) { removeStaleTemporaries(directory, std::string()); }
+} // namespace detail
 
 // The user's profile folder, where the data folder lives, is the user's own already.
 void makePrivateDirectory(const fs::path& directory, std::string_view displayName) {

@@ -82,6 +82,16 @@ class RecoveryTest : public QObject {
         }
     }
 
+    // The program dies with its copy up to date, and a new one restores its journal.
+    void dieAndRestore(std::unique_ptr<TForm1>& form) {
+        form->recoveryCopy().update();
+        form.reset();
+        form = newWindow();
+        windowtest::BoxAnswerer restore(windowtest::press(QStringLiteral("Восстановить")));
+        form->offerRecovery();
+        QVERIFY(restore.seen);
+    }
+
     QStringList copies() const { return QDir(named(directory)).entryList({"*.journal"}, QDir::Files); }
 
     // A window started in `folder` (made if need be) that dies with `journal` unsaved.
@@ -486,12 +496,7 @@ private slots:
             } else if (step.startsWith("disk:")) {
                 testsupport::writeFile("research.txt", argument);
             } else if (step == "die+restore") {
-                form->recoveryCopy().update();
-                form.reset();
-                form = newWindow();
-                windowtest::BoxAnswerer restore(windowtest::press(QStringLiteral("Восстановить")));
-                form->offerRecovery();
-                QVERIFY(restore.seen);
+                dieAndRestore(form);
             } else {
                 QFAIL(qPrintable("unknown step " + step));
             }
@@ -580,12 +585,7 @@ private slots:
             } else if (step.startsWith("at:")) {
                 clock.set(2024, 5, 1, 8, 0, step.mid(3).toInt());
             } else if (step == "die+restore") {
-                form->recoveryCopy().update();
-                form.reset();
-                form = newWindow();
-                windowtest::BoxAnswerer restore(windowtest::press(QStringLiteral("Восстановить")));
-                form->offerRecovery();
-                QVERIFY(restore.seen);
+                dieAndRestore(form);
             } else {
                 QFAIL(qPrintable("unknown step " + step));
             }
