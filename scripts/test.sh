@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the whole suite, then the whole suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the core's tests (two threads
-# saving at once among them) under ThreadSanitizer, then the fuzzers for a bounded time
+# saving at once among them) and the window's (with the recovery copy's writer thread) under
+# ThreadSanitizer, then the fuzzers for a bounded time
 # (FUZZ_SECONDS each, 60 by default), then the Windows build's tests under Wine (the first
 # run on a machine builds Qt for Windows first, about 35 minutes on two cores).
 set -euo pipefail
@@ -17,6 +18,10 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
 ctest --preset sanitize
 
+# Qt's libraries are not built for ThreadSanitizer: the locking inside them (posting an event
+# from the writer thread to the window's, the test runner's watchdog) is invisible to it, so
+# the preset has it ignore what those libraries do themselves
+# (ignore_noninstrumented_modules=1). Everything of ours, and every lock it takes, is checked.
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan
 ctest --preset tsan

@@ -1,51 +1,43 @@
 #include "BackgroundWriter.h"
 
-#include <QMutexLocker>
-
 #include <exception>
 
 BackgroundWriter::BackgroundWriter(QObject* parent)
-    : QObject(parent), thread_(*this) {
-    thread_.setObjectName(QStringLiteral("recovery copy writer"));
-    thread_.start();
-}
+    : QObject(parent), thread_([this] { run(); }) {}
 
 BackgroundWriter::~BackgroundWriter() {
     {
-        const QMutexLocker lock(&mutex_);
+        const std::lock_guard lock(mutex_);
         waiting_.reset();
         stopping_ = true;
     }
-    changed_.wakeAll();
-    thread_.wait();
+    changed_.notify_all();
+    thread_.join();
 }
 
 void BackgroundWriter::submit(Write write) {
     {
-        const QMutexLocker lock(&mutex_);
+        const std::lock_guard lock(mutex_);
         waiting_ = std::move(write);
     }
-    changed_.wakeAll();
+    changed_.notify_all();
 }
 
 void BackgroundWriter::cancelAndWait() {
-    QMutexLocker lock(&mutex_);
+    std::unique_lock lock(mutex_);
     waiting_.reset();
-    while (running_)
-        changed_.wait(&mutex_);
+    changed_.wait(lock, [this] { return !running_; });
 }
 
 void BackgroundWriter::waitUntilIdle() {
-    QMutexLocker lock(&mutex_);
-    while (running_ || waiting_)
-        changed_.wait(&mutex_);
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !running_ && !waiting_; });
 }
 
 void BackgroundWriter::run() {
-    QMutexLocker lock(&mutex_);
+    std::unique_lock lock(mutex_);
     for (;;) {
-        while (!waiting_ && !stopping_)
-            changed_.wait(&mutex_);
+        changed_.wait(lock, [this] { return waiting_ || stopping_; });
         if (stopping_)
             return;
         const Write write = std::move(*waiting_);
@@ -61,8 +53,8 @@ void BackgroundWriter::run() {
             error = QStringLiteral("Unknown error");
         }
         emit finished(error);
-        lock.relock();
+        lock.lock();
         running_ = false;
-        changed_.wakeAll();
+        changed_.notify_all();
     }
 }

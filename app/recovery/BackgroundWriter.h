@@ -1,21 +1,23 @@
 #pragma once
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QThread>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 // Runs writes to disk one at a time on a thread of its own, so that the window never waits
 // for the disk. One write runs at a time; of those waiting for it, only the newest is kept,
 // since each one supersedes those before it.
 //
-// Built on Qt's mutex and wait condition, which use the system's own primitives on every
-// platform: the standard library's semaphores and stop-token waits are not reliable under
-// every MinGW runtime this program is built with.
+// Built on the standard library's mutex, condition variable and thread: these are what
+// ThreadSanitizer sees on every platform, where the toolkit's own locking happens inside its
+// uninstrumented library. (The MinGW runtime's semaphores and stop-token waits hung now and
+// then under Wine, so none is used here; a condition variable over a mutex is plain
+// pthreads there.)
 class BackgroundWriter : public QObject {
     Q_OBJECT
 
@@ -40,23 +42,12 @@ signals:
     void finished(const QString& error);
 
 private:
-    class Thread : public QThread {
-    public:
-        explicit Thread(BackgroundWriter& writer) : writer_(writer) {}
-
-    protected:
-        void run() override { writer_.run(); }
-
-    private:
-        BackgroundWriter& writer_;
-    };
-
     void run();
 
-    QMutex mutex_;
-    QWaitCondition changed_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
     std::optional<Write> waiting_;
     bool running_ = false;
     bool stopping_ = false;
-    Thread thread_; // last: started once the rest is there
+    std::thread thread_; // last: started once the rest is there
 };

@@ -16,6 +16,12 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*"
+    # What was on the screen: a failure on a loaded machine is otherwise hard to tell apart.
+    local id
+    echo "--- the windows shown:"
+    for id in $(look search --onlyvisible --name '.'); do
+        echo "  $id pid $(look getwindowpid "$id") '$(look getwindowname "$id")'"
+    done
     if [[ -s "$work/program.log" ]]; then
         echo "--- the program's output:"
         tail -n 20 "$work/program.log"
@@ -61,7 +67,10 @@ mkdir -p "$work/run"
 cd "$work/run"
 
 program_alive() {
-    kill -0 "$program_pid" 2>/dev/null || fail "the program ended while the test waited for it"
+    kill -0 "$program_pid" 2>/dev/null && return 0
+    local status=0
+    wait "$program_pid" 2>/dev/null || status=$?
+    fail "the program ended with status $status while the test waited for it"
 }
 
 # Sets window to the program's main window once it is shown and has the keyboard. By
