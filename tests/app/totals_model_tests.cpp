@@ -130,7 +130,7 @@ private slots:
         };
         show(firstJournal());
         SortingView table(measurements ? static_cast<QAbstractItemModel*>(&measured) : &totals);
-        table.view.sortByColumn(1, Qt::DescendingOrder);
+        table.view.sortByColumn(0, Qt::DescendingOrder);
         table.view.sortByColumn(sortColumn, order);
         show(nextJournal());
         QCOMPARE(column(*table.view.model(), 0), names);
