@@ -11,8 +11,9 @@
 class QLabel;
 class QPushButton;
 class QTableView;
+struct MeasuredJournal;
 class MeasurementsModel;
-class TotalsModel;
+class ProcedureTotalsModel;
 
 // What the journal's measurements add up to: a table of procedures and, below it, the
 // measurements themselves, both sortable by any column. It reads the journal when opened and
@@ -54,16 +55,12 @@ protected:
 
 private:
     void askAndSaveCsv();
-    void showSummary();
+    void showSummary(const MeasuredJournal& measured);
     std::vector<journal::ProcedureTotals> totalsInViewOrder(bool selectedOnly) const;
     std::vector<journal::Measurement> measurementsInViewOrder(bool selectedOnly) const;
 
     std::function<std::string()> journalText_;
-    // The journal as read last: the measurements' texts point into it.
-    std::string bytes_;
-    journal::JournalMeasurements read_;
-    std::vector<journal::ProcedureTotals> totals_;
-    TotalsModel* totalsModel_;
+    ProcedureTotalsModel* totalsModel_;
     MeasurementsModel* measurementsModel_;
     QTableView* lastTable_;
     // The application's focus signal, let go before the window's own parts are destroyed:

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "MeasuredJournal.h"
+#include "SortableRows.h"
+
+// The measurements, one row each, finished or not. It holds the rows it shows, and with them
+// the bytes their texts point into.
+class MeasurementsModel final : public SortableRows {
+public:
+    explicit MeasurementsModel(QObject* parent = nullptr);
+
+    // Shows `measurements` in place of what was shown, sorted as last asked; never null.
+    void show(SharedRows<journal::Measurement> measurements);
+
+    // The row of the measurements' own order, whatever the order shown.
+    const journal::Measurement& at(std::size_t row) const { return (*measurements_)[row]; }
+
+protected:
+    QVariant cell(std::size_t row, int column) const override;
+    bool less(std::size_t a, std::size_t b, int column) const override;
+
+private:
+    SharedRows<journal::Measurement> measurements_;
+};
