@@ -18,6 +18,7 @@
 #include "versions/EarlierVersionsWindow.h"
 #include "journal/EarlierVersions.h"
 #include "journal/JournalFile.h"
+#include "journal/JournalKeeper.h"
 #include "ui_Unit1.h"
 
 #include <filesystem>
@@ -87,6 +88,7 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     // Earlier versions live beside the recovery copies.
     versions_ = std::make_unique<journal::EarlierVersions>(
         recoveryDirectory.parent_path() / "versions", std::filesystem::current_path());
+    keeper_ = std::make_unique<journal::JournalKeeper>(*versions_, kLoadLimit);
     // A version's save killed part-way leaves a temporary file that only the next version
     // kept would find: the everyday save keeps none, so it goes now.
     journal::removeStaleTemporariesIn(versions_->directory());
@@ -161,7 +163,7 @@ void TForm1::FormShow() {
 }
 
 void TForm1::MenuItem1Click() {
-    journal::saveJournal(*Memo1, *versions_);
+    keeper_->save(*Memo1);
     Memo1->markClean();
     Memo1->document()->setModified(false);
 }
@@ -169,11 +171,7 @@ void TForm1::MenuItem1Click() {
 void TForm1::MenuItem2Click() {
     // A long journal takes seconds to show.
     const WaitCursor waiting;
-    std::string bytes = journal::readWholeFile(journal::kJournalFileName, journal::kJournalFileName, kLoadLimit);
-    // Loading what the memo already shows leaves caret, undo history and text alone.
-    if (bytes != Memo1->text()) {
-        replaceJournal(std::move(bytes), journal::VersionReason::Load);
-    }
+    keeper_->load(*Memo1, (Memo1->settleModified(), Memo1->document()->isModified()));
     Memo1->markClean();
     Memo1->document()->setModified(false);
     recovery_->update();
@@ -186,7 +184,8 @@ void TForm1::MenuItem3Click() {
             if (bytes == Memo1->text()) {
                 return;
             }
-            replaceJournal(bytes, journal::VersionReason::EarlierVersion);
+            keeper_->replace(*Memo1, bytes, (Memo1->settleModified(), Memo1->document()->isModified()),
+                             journal::VersionReason::EarlierVersion);
             // research.txt is not touched until the user saves.
             Memo1->document()->setModified(Memo1->differsFromClean());
             recovery_->update();
@@ -207,17 +206,6 @@ void TForm1::MenuItem4Click() {
     totals_->show();
     totals_->raise();
     totals_->activateWindow();
-}
-
-void TForm1::replaceJournal(std::string bytes, journal::VersionReason reason) {
-    // Unsaved changes never go with the journal they are in: they are kept first, and when
-    // that fails nothing is replaced.
-    Memo1->settleModified();
-    if (Memo1->document()->isModified()) {
-        const journal::JournalSnapshot unsaved = Memo1->snapshot();
-        versions_->keep(unsaved.views(), reason);
-    }
-    Memo1->replaceText(std::move(bytes));
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -270,7 +258,7 @@ bool TForm1::mayClose() {
         return true;
     }
     QString question = QStringLiteral("Журнал изменён и не сохранён. Сохранить изменения в «research.txt»?");
-    if (journal::saveWouldReplace(*Memo1)) {
+    if (keeper_->saveWouldReplace(*Memo1)) {
         question += QStringLiteral("\n\nВ «research.txt» есть то, чего нет в журнале; прежний файл будет сохранён "
                                    "среди прежних версий.");
     }
@@ -298,7 +286,8 @@ bool TForm1::mayClose() {
 
 void TForm1::offerRecovery() {
     offerOrphans(this, *recovery_, [this](const std::string& bytes, const std::optional<std::string>& measurement) {
-        replaceJournal(bytes, journal::VersionReason::Restore);
+        keeper_->replace(*Memo1, bytes, (Memo1->settleModified(), Memo1->document()->isModified()),
+                         journal::VersionReason::Restore);
         Memo1->document()->setModified(Memo1->differsFromClean());
         // The measurement that ran when the program died runs on, from its own start.
         if (const journal::RecorderState running = measurement ? journal::parseMeasurement(*measurement) : std::nullopt) {

@@ -8,6 +8,7 @@
 
 #include "journal/DateTimeText.h"
 #include "journal/EarlierVersions.h"
+#include "journal/JournalKeeper.h"
 #include "journal/Recorder.h"
 #include "totals/TotalsWindow.h"
 
@@ -63,10 +64,6 @@ public:
     RecoveryCopy& recoveryCopy() { return *recovery_; }
     journal::EarlierVersions& earlierVersions() { return *versions_; }
 
-    // Puts `bytes` in the memo in place of the journal, as one step of its history; unsaved
-    // changes are kept among the earlier versions first, with `reason`.
-    void replaceJournal(std::string bytes, journal::VersionReason reason);
-
     // Files larger than this are refused on load: the memo needs many times a file's size.
     static constexpr std::uintmax_t kLoadLimit = std::uintmax_t{256} << 20;
 
@@ -88,6 +85,8 @@ private:
     const journal::RegionalSettings settings_;
     std::unique_ptr<RecoveryCopy> recovery_;
     std::unique_ptr<journal::EarlierVersions> versions_;
+    // Every save, load and replacement of the memo's journal, so that none loses what it held.
+    std::unique_ptr<journal::JournalKeeper> keeper_;
     QPointer<TTotalsWindow> totals_;
 };
 

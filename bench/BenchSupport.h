@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 #include "journal/ClockValues.h"
+#include "journal/EarlierVersions.h"
+#include "journal/JournalFile.h"
+#include "journal/JournalKeeper.h"
 
 namespace bench {
 
@@ -33,6 +37,20 @@ inline void rawWrite(const std::string& bytes) {
         ::fsync(fd) != 0 || ::close(fd) != 0) {
         throw std::runtime_error("raw write failed");
     }
+}
+
+// research.txt written with the journal's bytes by the file layer alone, as a save is when no
+// earlier version is looked for.
+inline void writeJournalFile(const journal::JournalStore& journal) {
+    const journal::JournalSnapshot bytes = journal.snapshot();
+    journal::writeFileAtomically(journal::kJournalFileName, bytes.views(), journal::kJournalFileName);
+}
+
+// research.txt loaded as the window loads it into a journal without unsaved changes, which
+// keeps no earlier version.
+inline void loadJournalFile(journal::JournalStore& journal) {
+    journal::EarlierVersions versions("versions", std::filesystem::current_path());
+    journal::JournalKeeper(versions).load(journal, false);
 }
 
 class FixedClock : public journal::Clock {

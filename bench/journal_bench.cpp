@@ -10,6 +10,7 @@
 #include "Ratios.h"
 #include "journal/EarlierVersions.h"
 #include "journal/JournalFile.h"
+#include "journal/JournalKeeper.h"
 #include "journal/Measurements.h"
 #include "journal/Recorder.h"
 
@@ -35,7 +36,7 @@ std::string rawRead(const char* name) {
 void BM_Save(benchmark::State& state) {
     const journal::InMemoryJournal journal{journalOfSize(state.range(0) * kMegabyte)};
     for (auto _ : state) {
-        journal::saveJournal(journal);
+        bench::writeJournalFile(journal);
     }
 }
 
@@ -51,9 +52,10 @@ void BM_RawWrite(benchmark::State& state) {
 void BM_SaveWithVersions(benchmark::State& state) {
     const journal::InMemoryJournal journal{journalOfSize(state.range(0) * kMegabyte)};
     journal::EarlierVersions versions(fs::current_path() / "versions", fs::current_path());
-    journal::saveJournal(journal);
+    journal::JournalKeeper keeper(versions);
+    bench::writeJournalFile(journal);
     for (auto _ : state) {
-        journal::saveJournal(journal, versions);
+        keeper.save(journal);
     }
     fs::remove_all("versions");
 }
@@ -65,13 +67,14 @@ void BM_SaveKeepingVersion(benchmark::State& state) {
     std::string other = size;
     other[0] = '#';
     journal::EarlierVersions versions(fs::current_path() / "versions", fs::current_path());
+    journal::JournalKeeper keeper(versions);
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all("versions");
         bench::rawWrite(other);
         fs::rename("raw.txt", "research.txt");
         state.ResumeTiming();
-        journal::saveJournal(journal, versions);
+        keeper.save(journal);
     }
     fs::remove_all("versions");
 }
@@ -86,16 +89,16 @@ void BM_RawWriteTwice(benchmark::State& state) {
 }
 
 void BM_Load(benchmark::State& state) {
-    journal::saveJournal(journal::InMemoryJournal{journalOfSize(state.range(0) * kMegabyte)});
+    bench::writeJournalFile(journal::InMemoryJournal{journalOfSize(state.range(0) * kMegabyte)});
     for (auto _ : state) {
         journal::InMemoryJournal journal;
-        journal::loadJournal(journal);
+        bench::loadJournalFile(journal);
         benchmark::DoNotOptimize(journal);
     }
 }
 
 void BM_RawRead(benchmark::State& state) {
-    journal::saveJournal(journal::InMemoryJournal{journalOfSize(state.range(0) * kMegabyte)});
+    bench::writeJournalFile(journal::InMemoryJournal{journalOfSize(state.range(0) * kMegabyte)});
     for (auto _ : state) {
         benchmark::DoNotOptimize(rawRead("research.txt"));
     }
@@ -138,10 +141,10 @@ std::string measuredJournal(std::size_t size) {
 }
 
 void BM_LoadMeasuredJournal(benchmark::State& state) {
-    journal::saveJournal(journal::InMemoryJournal{measuredJournal(state.range(0) * kMegabyte)});
+    bench::writeJournalFile(journal::InMemoryJournal{measuredJournal(state.range(0) * kMegabyte)});
     for (auto _ : state) {
         journal::InMemoryJournal journal;
-        journal::loadJournal(journal);
+        bench::loadJournalFile(journal);
         benchmark::DoNotOptimize(journal);
     }
 }

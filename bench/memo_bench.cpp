@@ -55,14 +55,14 @@ struct ShownMemo {
 // `prepare` sets up first, untimed.
 template <class Prepare> void timeLoads(benchmark::State& state, Prepare prepare) {
     const std::string bytes = journalOfSize(state.range(0) * kMegabyte);
-    journal::saveJournal(journal::InMemoryJournal{bytes});
+    bench::writeJournalFile(journal::InMemoryJournal{bytes});
     for (auto _ : state) {
         state.PauseTiming();
         auto shown = std::make_unique<ShownMemo>();
         prepare(shown->memo, bytes);
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        journal::loadJournal(shown->memo);
+        bench::loadJournalFile(shown->memo);
         QCoreApplication::processEvents();
         state.PauseTiming();
         shown.reset();
@@ -105,7 +105,7 @@ void BM_MemoSave(benchmark::State& state) {
     ShownMemo shown;
     shown.memo.replaceText(journalOfSize(state.range(0) * kMegabyte));
     for (auto _ : state) {
-        journal::saveJournal(shown.memo);
+        bench::writeJournalFile(shown.memo);
     }
 }
 
@@ -140,7 +140,7 @@ void BM_MemoSaveAfterEdit(benchmark::State& state) {
         QTextCursor cursor(shown.memo.document());
         cursor.setPosition(position);
         cursor.insertText(QStringLiteral("x"));
-        journal::saveJournal(shown.memo);
+        bench::writeJournalFile(shown.memo);
     }
 }
 
@@ -299,7 +299,7 @@ double medianResidentMb(const std::string& probe, const std::string& mode) {
 void printMemory(const std::string& probe) {
     constexpr double kGoal = 1.1;
     journal::InMemoryJournal file{journalOfSize(30 * kMegabyte)};
-    journal::saveJournal(file);
+    bench::writeJournalFile(file);
     const double program = medianResidentMb(probe, "program");
     const double history = medianResidentMb(probe, "program-history");
     std::printf("\n%-44s %12s %12s %8s %6s\n", "resident memory, 30 MB journal loaded", "program", "floor", "ratio",

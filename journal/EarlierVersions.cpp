@@ -34,23 +34,8 @@ std::optional<VersionReason> reasonNamed(std::string_view name) {
     return std::nullopt;
 }
 
-// True when `prefix` is where the bytes of `pieces` begin.
-bool beginsWith(BytePieces pieces, std::string_view prefix) {
-    for (std::string_view piece : pieces) {
-        if (prefix.empty()) {
-            return true;
-        }
-        const std::size_t n = std::min(piece.size(), prefix.size());
-        if (piece.substr(0, n) != prefix.substr(0, n)) {
-            return false;
-        }
-        prefix.remove_prefix(n);
-    }
-    return prefix.empty();
-}
-
 bool sameBytes(BytePieces pieces, std::string_view bytes) {
-    return totalSize(pieces) == bytes.size() && beginsWith(pieces, bytes);
+    return totalSize(pieces) == bytes.size() && piecesBeginWith(pieces, bytes);
 }
 
 std::int64_t millisecondsOf(VersionClock::time_point t) {
@@ -250,89 +235,6 @@ void EarlierVersions::prune(VersionClock::time_point now) const {
             std::error_code ec;
             fs::remove(versions[i].file, ec);
         }
-    }
-}
-
-namespace {
-
-// True when the file's bytes are where the pieces' begin, read in blocks into a buffer that
-// is kept between saves: the everyday save must not cost a fresh copy of the whole journal.
-// Nothing when the file cannot be read this way.
-std::optional<bool> fileBeginsPieces(const fs::path& file, BytePieces pieces) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (ec) {
-        return std::nullopt;
-    }
-    if (size > totalSize(pieces)) {
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    constexpr std::size_t kBlock = std::size_t{1} << 20;
-    static thread_local std::vector<char> buffer(kBlock);
-    std::size_t piece = 0, at = 0;
-    for (std::uintmax_t left = size; left > 0;) {
-        in.read(buffer.data(), static_cast<std::streamsize>(std::min<std::uintmax_t>(left, kBlock)));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (got == 0) {
-            return std::nullopt;
-        }
-        left -= got;
-        for (std::string_view block(buffer.data(), got); !block.empty();) {
-            while (at == pieces[piece].size()) {
-                ++piece, at = 0;
-            }
-            const std::size_t n = std::min(block.size(), pieces[piece].size() - at);
-            if (block.substr(0, n) != pieces[piece].substr(at, n)) {
-                return false;
-            }
-            block.remove_prefix(n);
-            at += n;
-        }
-    }
-    return true;
-}
-
-// What research.txt holds when a save would take it away or change it; nothing when the
-// journal's bytes begin with it, or there is no file.
-std::optional<std::string> replacedBySave(BytePieces journal) {
-    const fs::path file(kJournalFileName);
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
-        return std::nullopt;
-    }
-    const std::optional<bool> prefix = fileBeginsPieces(file, journal);
-    if (prefix == true) {
-        return std::nullopt;
-    }
-    // Read whole only to be kept, or when the blocks could not be read (readWholeFile says why).
-    std::string old = readWholeFile(file, kJournalFileName);
-    if (!prefix && beginsWith(journal, old)) {
-        return std::nullopt;
-    }
-    return old;
-}
-
-} // namespace
-
-void saveJournal(const JournalStore& journal, EarlierVersions& versions) {
-    const JournalSnapshot bytes = journal.snapshot();
-    const std::vector<std::string_view> pieces = bytes.views();
-    if (const std::optional<std::string> old = replacedBySave(pieces)) {
-        versions.keep(*old, VersionReason::Save);
-    }
-    writeFileAtomically(fs::path(kJournalFileName), pieces, kJournalFileName);
-}
-
-bool saveWouldReplace(const JournalStore& journal) {
-    const JournalSnapshot bytes = journal.snapshot();
-    try {
-        return replacedBySave(bytes.views()).has_value();
-    } catch (const JournalFileError&) {
-        return false; // the save itself will say what is wrong
     }
 }
 

@@ -74,14 +74,4 @@ private:
     VersionBounds bounds_;
 };
 
-// Saves the journal to research.txt. When the save would take away or change anything the
-// file holds (its bytes are not where the journal's begin), the file is kept among
-// `versions` first; a save that only adds at the end keeps nothing. When the old file
-// cannot be read or kept, research.txt is left as it was and the save fails.
-void saveJournal(const JournalStore& journal, EarlierVersions& versions);
-
-// True when saving the journal would take away or change something research.txt holds, so
-// that the save would keep the file among the earlier versions.
-bool saveWouldReplace(const JournalStore& journal);
-
 } // namespace journal

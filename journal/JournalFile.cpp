@@ -1,5 +1,6 @@
 #include "journal/JournalFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -95,16 +96,18 @@ std::uintmax_t totalSize(BytePieces pieces) {
     return size;
 }
 
-void saveJournal(const JournalStore& journal) {
-    const JournalSnapshot bytes = journal.snapshot();
-    writeFileAtomically(fs::path(kJournalFileName), bytes.views(), kJournalFileName);
-}
-
-void loadJournal(JournalStore& journal, std::uintmax_t limit) {
-    std::string bytes = readWholeFile(fs::path(kJournalFileName), kJournalFileName, limit);
-    if (bytes != journal.text()) {
-        journal.replaceText(std::move(bytes));
+bool piecesBeginWith(BytePieces pieces, std::string_view prefix) {
+    for (std::string_view piece : pieces) {
+        if (prefix.empty()) {
+            return true;
+        }
+        const std::size_t n = std::min(piece.size(), prefix.size());
+        if (piece.substr(0, n) != prefix.substr(0, n)) {
+            return false;
+        }
+        prefix.remove_prefix(n);
     }
+    return prefix.empty();
 }
 
 } // namespace journal

@@ -36,6 +36,8 @@ public:
 enum class Readers { AsTheSystemSays, OwnerOnly };
 using BytePieces = std::span<const std::string_view>;
 std::uintmax_t totalSize(BytePieces pieces);
+// True when `prefix` is where the bytes of `pieces` begin.
+bool piecesBeginWith(BytePieces pieces, std::string_view prefix);
 void writeFileAtomically(const std::filesystem::path& path, BytePieces bytes, std::string_view displayName,
                          Readers readers = Readers::AsTheSystemSays);
 inline void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
@@ -59,12 +61,5 @@ void removeStaleTemporariesIn(const std::filesystem::path& directory);
 // it is larger than `limit` bytes.
 std::string readWholeFile(const std::filesystem::path& path, std::string_view displayName,
                           std::uintmax_t limit = kDefaultLoadLimit);
-
-// Writes the journal's whole text to research.txt.
-void saveJournal(const JournalStore& journal);
-
-// Replaces the journal's text with research.txt's content; when the two are equal the
-// journal is not touched at all.
-void loadJournal(JournalStore& journal, std::uintmax_t limit = kDefaultLoadLimit);
 
 } // namespace journal

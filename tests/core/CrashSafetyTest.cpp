@@ -23,6 +23,7 @@
 #include "TestSupport.h"
 #include "journal/EarlierVersions.h"
 #include "journal/JournalFile.h"
+#include "journal/JournalKeeper.h"
 
 namespace fs = std::filesystem;
 using testsupport::ScratchDirectory;
@@ -306,7 +307,7 @@ TEST(CrashSafetyOfVersions, KilledSaveKeepsTheReplacedJournalWhole) {
     };
     const auto saveOnce = [&](unsigned n) {
         journal::EarlierVersions versions(directory, scratch.path(), {std::chrono::hours(1), 2, 6u << 20});
-        journal::saveJournal(journal::InMemoryJournal(journalNumbered(n)), versions);
+        journal::JournalKeeper(versions).save(journal::InMemoryJournal(journalNumbered(n)));
     };
     const auto start = Clock::now();
     saveOnce(1);

@@ -1,5 +1,4 @@
-// Earlier versions: what a save keeps of the research.txt it replaces, the same bytes kept
-// once, the bounds, and a version that cannot be kept failing the save.
+// Earlier versions: the same bytes kept once, the bounds, and files that are not versions.
 
 #include <gtest/gtest.h>
 
@@ -15,64 +14,12 @@
 namespace fs = std::filesystem;
 using journal::EarlierVersion;
 using journal::EarlierVersions;
-using journal::InMemoryJournal;
 using journal::VersionReason;
-using journalfiletest::JournalFile;
 using std::chrono::hours;
 
 namespace {
 
-struct EarlierVersionsTest : JournalFile {
-    fs::path directory = scratch.path() / "data" / "versions";
-    EarlierVersions versions{directory, scratch.path()};
-
-    std::vector<std::string> keptBytes() const {
-        std::vector<std::string> bytes;
-        for (const EarlierVersion& version : versions.list()) {
-            bytes.push_back(versions.read(version));
-        }
-        return bytes;
-    }
-};
-
-struct SaveCase {
-    const char* name;
-    std::optional<std::string> onDisk; // none: no research.txt
-    std::string saved;
-    bool kept;
-};
-
-TEST_F(EarlierVersionsTest, ASaveKeepsTheFileOnlyWhenItTakesSomethingAway) {
-    const std::string bom = "\xEF\xBB\xBF";
-    const SaveCase cases[] = {
-        {"the everyday save: lines added at the end", "day one\r\n", "day one\r\nday two\r\n", false},
-        {"the same bytes", "day one\r\n", "day one\r\n", false},
-        {"an empty file", "", "anything\r\n", false},
-        {"no file", std::nullopt, "anything\r\n", false},
-        {"a shorter journal", "day one\r\nday two\r\n", "day one\r\n", true},
-        {"a change in the middle", "day one\r\nday two\r\n", "day one\r\nday 2\r\nday three\r\n", true},
-        {"a journal saved empty", "day one\r\n", "", true},
-        {"a forgotten load: today's lines over yesterday's", "yesterday\r\n", "today\r\n", true},
-        {"the byte-order mark taken away", bom + "day one\r\n", "day one\r\nday two\r\n", true},
-        {"a byte-order mark put in front", "day one\r\n", bom + "day one\r\n", true},
-    };
-    for (const SaveCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove_all(directory);
-        fs::remove("research.txt");
-        if (c.onDisk) {
-            testsupport::writeFile("research.txt", *c.onDisk);
-        }
-        journal::saveJournal(InMemoryJournal(c.saved), versions);
-        EXPECT_EQ(testsupport::readFile("research.txt"), c.saved);
-        EXPECT_EQ(keptBytes(), c.kept ? std::vector<std::string>{*c.onDisk} : std::vector<std::string>{});
-        if (c.kept) {
-            const EarlierVersion version = versions.list().front();
-            EXPECT_EQ(version.reason, VersionReason::Save);
-            EXPECT_EQ(version.folder, scratch.path());
-        }
-    }
-}
+struct EarlierVersionsTest : journalfiletest::JournalFileWithVersions {};
 
 TEST_F(EarlierVersionsTest, TheSameBytesAreKeptOnceAndCountFromTheLastTime) {
     // Versions are timed to the millisecond.
@@ -189,20 +136,6 @@ TEST_F(EarlierVersionsTest, PastTheSizeCapTheOldestGoFirstInEveryFolder) {
         }
         EXPECT_EQ(staying, c.staying) << c.name;
     }
-}
-
-TEST_F(EarlierVersionsTest, AVersionThatCannotBeKeptFailsTheSaveAndLeavesTheFile) {
-    testsupport::writeFile("research.txt", "yesterday\r\n");
-    fs::create_directories(directory.parent_path());
-    testsupport::writeFile(directory, "a file where the directory should be");
-    const std::string error =
-        journalfiletest::errorOf([&] { journal::saveJournal(InMemoryJournal("today\r\n"), versions); });
-    EXPECT_TRUE(error.starts_with("Unable to keep an earlier version of the journal: ")) << error;
-    EXPECT_EQ(testsupport::readFile("research.txt"), "yesterday\r\n");
-
-    // The everyday save needs no version and goes ahead.
-    journal::saveJournal(InMemoryJournal("yesterday\r\ntoday\r\n"), versions);
-    EXPECT_EQ(testsupport::readFile("research.txt"), "yesterday\r\ntoday\r\n");
 }
 
 TEST_F(EarlierVersionsTest, DamagedOrForeignFilesAreNotVersions) {

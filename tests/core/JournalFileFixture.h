@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "journal/EarlierVersions.h"
 #include "journal/JournalFile.h"
+#include "journal/JournalKeeper.h"
 
 namespace journalfiletest {
 
@@ -37,6 +39,20 @@ inline std::vector<std::string> directoryEntries() {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// research.txt written with the journal's bytes by the file layer alone: no earlier version is
+// looked for or kept.
+inline void writeJournalFile(const journal::JournalStore& journal) {
+    const journal::JournalSnapshot bytes = journal.snapshot();
+    journal::writeFileAtomically(journal::kJournalFileName, bytes.views(), journal::kJournalFileName);
+}
+
+// research.txt loaded as the window loads it into a journal without unsaved changes, which
+// keeps nothing: the versions' directory, named in the current one, is never made.
+inline void loadJournalFile(journal::JournalStore& journal, std::uintmax_t limit = journal::kDefaultLoadLimit) {
+    journal::EarlierVersions versions("versions", std::filesystem::current_path());
+    journal::JournalKeeper(versions, limit).load(journal, false);
 }
 
 // A journal that keeps its bytes in pieces, as the window's memo does, and never gives
@@ -68,6 +84,20 @@ inline const std::vector<std::string> kPieces{
 
 struct JournalFile : testing::Test {
     testsupport::ScratchDirectory scratch;
+};
+
+// Earlier versions of the scratch folder's journal, kept in the user's data as the window has them.
+struct JournalFileWithVersions : JournalFile {
+    std::filesystem::path directory = scratch.path() / "data" / "versions";
+    journal::EarlierVersions versions{directory, scratch.path()};
+
+    std::vector<std::string> keptBytes() const {
+        std::vector<std::string> bytes;
+        for (const journal::EarlierVersion& version : versions.list()) {
+            bytes.push_back(versions.read(version));
+        }
+        return bytes;
+    }
 };
 
 } // namespace journalfiletest

@@ -24,7 +24,7 @@ TEST_F(JournalFile, SaveKeepsPermissionsAndSymbolicLinks) {
     fs::permissions("real/journal.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink("real/journal.txt", "research.txt");
 
-    journal::saveJournal(InMemoryJournal{"new"});
+    writeJournalFile(InMemoryJournal{"new"});
     EXPECT_TRUE(fs::is_symlink("research.txt"));
     EXPECT_EQ(readFile("real/journal.txt"), "new");
     EXPECT_EQ(fs::status("real/journal.txt").permissions() & fs::perms::all,
@@ -68,9 +68,9 @@ TEST_F(JournalFile, PermissionFailures) {
             InMemoryJournal journal{"new journal\r\n"};
             std::string error = errorOf([&] {
                 if (c.save) {
-                    journal::saveJournal(journal);
+                    writeJournalFile(journal);
                 } else {
-                    journal::loadJournal(journal);
+                    loadJournalFile(journal);
                 }
             });
             return journal.text() == "new journal\r\n" ? error : "journal changed";
@@ -99,7 +99,7 @@ TEST_F(JournalFile, RewriteInPlaceWritesEveryPieceAndNoMore) {
     const PiecedJournal pieced(kPieces);
     const std::string result = runAsUnprivilegedChild([&] {
         fs::current_path("dir");
-        return errorOf([&] { journal::saveJournal(pieced); });
+        return errorOf([&] { writeJournalFile(pieced); });
     });
     EXPECT_EQ(result, "no error");
     fs::permissions("dir", fs::perms::all);
@@ -112,7 +112,7 @@ TEST_F(JournalFile, FullDiskLeavesTheOldFileWholeAndSaysSo) {
     const std::string result = runAsUnprivilegedChild(
         [] {
             InMemoryJournal journal{std::string(100'000, 'n')};
-            return errorOf([&] { journal::saveJournal(journal); });
+            return errorOf([&] { writeJournalFile(journal); });
         },
         4096);
     EXPECT_EQ(result.rfind("Unable to write file \"research.txt\": ", 0), 0u) << result;
@@ -143,7 +143,7 @@ TEST_F(JournalFile, SaveLeavesTheTemporaryFileOfARunningSaveAlone) {
     ASSERT_EQ(::read(ready[0], &signal, 1), 1);
     ASSERT_EQ(signal, 'y');
 
-    journal::saveJournal(InMemoryJournal{"first"});
+    writeJournalFile(InMemoryJournal{"first"});
     EXPECT_TRUE(fs::exists(held)) << "the file of a running save was removed";
 
     ASSERT_EQ(::write(finish[1], "x", 1), 1);
@@ -154,7 +154,7 @@ TEST_F(JournalFile, SaveLeavesTheTemporaryFileOfARunningSaveAlone) {
         ::close(fd);
     }
 
-    journal::saveJournal(InMemoryJournal{"second"});
+    writeJournalFile(InMemoryJournal{"second"});
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"research.txt"});
     EXPECT_EQ(readFile("research.txt"), "second");
 }

@@ -34,16 +34,16 @@ TEST_F(JournalFile, SaveAndLoadAreByteForByte) {
     for (const std::string& bytes : {std::string{}, std::string("Опыт 1\r\n"), hostile}) {
         SpyJournal saved;
         saved.inner.replaceText(bytes);
-        journal::saveJournal(saved);
+        writeJournalFile(saved);
         EXPECT_EQ(readFile("research.txt"), bytes);
 
         SpyJournal loaded;
         loaded.inner.replaceText("something else");
-        journal::loadJournal(loaded);
+        loadJournalFile(loaded);
         EXPECT_EQ(loaded.text(), bytes);
 
         // Loading what the journal already holds leaves it alone.
-        journal::loadJournal(loaded);
+        loadJournalFile(loaded);
         EXPECT_EQ(loaded.replacements, 1);
     }
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"research.txt"});
@@ -52,42 +52,42 @@ TEST_F(JournalFile, SaveAndLoadAreByteForByte) {
 TEST_F(JournalFile, SaveWritesAJournalKeptInPieces) {
     writeFile("research.txt", std::string(100'000, 'o'));
     const PiecedJournal pieced(kPieces);
-    journal::saveJournal(pieced);
+    writeJournalFile(pieced);
     EXPECT_EQ(readFile("research.txt"), pieced.joined());
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"research.txt"});
 }
 
 TEST_F(JournalFile, SaveReplacesTheWholeOldFile) {
     writeFile("research.txt", std::string(10'000, 'x'));
-    journal::saveJournal(InMemoryJournal{"short"});
-    journal::saveJournal(InMemoryJournal{"second"});
+    writeJournalFile(InMemoryJournal{"short"});
+    writeJournalFile(InMemoryJournal{"second"});
     EXPECT_EQ(readFile("research.txt"), "second");
-    journal::saveJournal(InMemoryJournal{});
+    writeJournalFile(InMemoryJournal{});
     EXPECT_EQ(fs::file_size("research.txt"), 0u);
 }
 
 TEST_F(JournalFile, NameTakenByADirectory) {
     fs::create_directory("research.txt");
     InMemoryJournal journal{kOld};
-    EXPECT_EQ(errorOf([&] { journal::saveJournal(journal); }), kCreateError);
-    EXPECT_EQ(errorOf([&] { journal::loadJournal(journal); }), kOpenError);
+    EXPECT_EQ(errorOf([&] { writeJournalFile(journal); }), kCreateError);
+    EXPECT_EQ(errorOf([&] { loadJournalFile(journal); }), kOpenError);
     EXPECT_EQ(journal.text(), kOld);
     EXPECT_TRUE(fs::is_empty("research.txt"));
 }
 
 TEST_F(JournalFile, MissingFileCannotBeLoaded) {
     InMemoryJournal journal{kOld};
-    EXPECT_EQ(errorOf([&] { journal::loadJournal(journal); }), kOpenError);
+    EXPECT_EQ(errorOf([&] { loadJournalFile(journal); }), kOpenError);
     EXPECT_EQ(journal.text(), kOld);
 }
 
 TEST_F(JournalFile, TooLargeFileIsRefused) {
     writeFile("research.txt", std::string(11, 'x'));
     InMemoryJournal journal{kOld};
-    EXPECT_EQ(errorOf([&] { journal::loadJournal(journal, 10); }),
+    EXPECT_EQ(errorOf([&] { loadJournalFile(journal, 10); }),
               "File \"research.txt\" is too large to load (over 10 bytes)");
     EXPECT_EQ(journal.text(), kOld);
-    journal::loadJournal(journal, 11);
+    loadJournalFile(journal, 11);
     EXPECT_EQ(journal.text(), std::string(11, 'x'));
 }
 
@@ -112,7 +112,7 @@ TEST_F(JournalFile, SaveRemovesTemporaryFilesOfKilledSavesAndNothingElse) {
     }
     fs::create_directory(".research.txt.aaaaaaaaaaaaaaaa.tmp");
 
-    journal::saveJournal(InMemoryJournal{"new"});
+    writeJournalFile(InMemoryJournal{"new"});
 
     std::vector<std::string> expected = others;
     expected.push_back(".research.txt.aaaaaaaaaaaaaaaa.tmp");

@@ -37,8 +37,8 @@ TEST_F(JournalFile, FileHeldWithoutSharingIsLeftAsItWas) {
     {
         const HeldFile held(L"research.txt");
         ASSERT_TRUE(held.held());
-        EXPECT_EQ(errorOf([&] { journal::saveJournal(journal); }), kCreateError);
-        EXPECT_EQ(errorOf([&] { journal::loadJournal(journal); }), kOpenError);
+        EXPECT_EQ(errorOf([&] { writeJournalFile(journal); }), kCreateError);
+        EXPECT_EQ(errorOf([&] { loadJournalFile(journal); }), kOpenError);
     }
     EXPECT_EQ(journal.text(), "new journal\r\n");
     EXPECT_EQ(readFile("research.txt"), kOld);
@@ -49,7 +49,7 @@ TEST_F(JournalFile, ReadOnlyFileIsNotReplaced) {
     writeFile("research.txt", kOld);
     ASSERT_TRUE(SetFileAttributesW(L"research.txt", FILE_ATTRIBUTE_READONLY));
     InMemoryJournal journal{"new journal\r\n"};
-    EXPECT_EQ(errorOf([&] { journal::saveJournal(journal); }), kCreateError);
+    EXPECT_EQ(errorOf([&] { writeJournalFile(journal); }), kCreateError);
     SetFileAttributesW(L"research.txt", FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(readFile("research.txt"), kOld);
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"research.txt"});
@@ -62,10 +62,10 @@ TEST_F(JournalFile, SaveLeavesTheTemporaryFileOfARunningSaveAlone) {
     {
         const HeldFile held(L".research.txt.00000000deadbeef.tmp", GENERIC_WRITE);
         ASSERT_TRUE(held.held());
-        journal::saveJournal(InMemoryJournal{"first"});
+        writeJournalFile(InMemoryJournal{"first"});
         EXPECT_EQ(directoryEntries(), (std::vector<std::string>{name, "research.txt"}));
     }
-    journal::saveJournal(InMemoryJournal{"second"});
+    writeJournalFile(InMemoryJournal{"second"});
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"research.txt"});
     EXPECT_EQ(readFile("research.txt"), "second");
 }

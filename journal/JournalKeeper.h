@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "journal/EarlierVersions.h"
+#include "journal/JournalFile.h"
+
+namespace journal {
+
+// Saves, loads and replaces the journal so that nothing the user had is lost on the way:
+// whatever a save or a replacement would take away is kept among `versions` first, with
+// what replaced it, and when it cannot be kept nothing is replaced.
+class JournalKeeper {
+public:
+    // Loads refuse research.txt when it is larger than `loadLimit` bytes.
+    explicit JournalKeeper(EarlierVersions& versions, std::uintmax_t loadLimit = kDefaultLoadLimit);
+
+    // Saves the journal to research.txt. When the save would take away or change anything the
+    // file holds (its bytes are not where the journal's begin), the file is kept among the
+    // earlier versions first; a save that only adds at the end keeps nothing. When the old
+    // file cannot be read or kept, research.txt is left as it was and the save fails.
+    void save(const JournalStore& journal);
+
+    // True when saving the journal would take away or change something research.txt holds, so
+    // that the save would keep the file among the earlier versions.
+    bool saveWouldReplace(const JournalStore& journal) const;
+
+    // Puts research.txt's bytes in `shown` in place of its journal, as replace() does with the
+    // reason Load; when they are the bytes `shown` holds, it is not touched at all. Throws
+    // JournalFileError when the file cannot be read or is over the load limit.
+    void load(JournalStore& shown, bool unsaved);
+
+    // Puts `bytes` in `shown` in place of its journal. When the journal has `unsaved` changes,
+    // it is kept among the earlier versions first with `reason`; when that fails, `shown`
+    // stays as it was.
+    void replace(JournalStore& shown, std::string bytes, bool unsaved, VersionReason reason);
+
+private:
+    EarlierVersions& versions_;
+    std::uintmax_t loadLimit_;
+};
+
+} // namespace journal
