@@ -162,8 +162,7 @@ void TForm1::FormShow() {
 
 void TForm1::MenuItem1Click() {
     journal::saveJournal(*Memo1, *versions_);
-    Memo1->markClean();
-    Memo1->document()->setModified(false);
+    Memo1->markSaved();
 }
 
 void TForm1::MenuItem2Click() {
@@ -174,8 +173,7 @@ void TForm1::MenuItem2Click() {
     if (bytes != Memo1->text()) {
         replaceJournal(std::move(bytes), journal::VersionReason::Load);
     }
-    Memo1->markClean();
-    Memo1->document()->setModified(false);
+    Memo1->markSaved();
     recovery_->update();
 }
 
@@ -188,7 +186,6 @@ void TForm1::MenuItem3Click() {
             }
             replaceJournal(bytes, journal::VersionReason::EarlierVersion);
             // research.txt is not touched until the user saves.
-            Memo1->document()->setModified(Memo1->differsFromClean());
             recovery_->update();
         });
     });
@@ -212,8 +209,7 @@ void TForm1::MenuItem4Click() {
 void TForm1::replaceJournal(std::string bytes, journal::VersionReason reason) {
     // Unsaved changes never go with the journal they are in: they are kept first, and when
     // that fails nothing is replaced.
-    Memo1->settleModified();
-    if (Memo1->document()->isModified()) {
+    if (Memo1->hasUnsavedChanges()) {
         const journal::JournalSnapshot unsaved = Memo1->snapshot();
         versions_->keep(unsaved.views(), reason);
     }
@@ -262,11 +258,7 @@ void TForm1::endWithSession() {
 }
 
 bool TForm1::mayClose() {
-    if (!Memo1->document()->isModified()) {
-        return true;
-    }
-    Memo1->settleModified();
-    if (!Memo1->document()->isModified()) {
+    if (!Memo1->hasUnsavedChanges()) {
         return true;
     }
     QString question = QStringLiteral("Журнал изменён и не сохранён. Сохранить изменения в «research.txt»?");
@@ -290,7 +282,7 @@ bool TForm1::mayClose() {
             closing = true;
         });
     } else if (box.clickedButton() == discard) {
-        Memo1->document()->setModified(false); // nothing left to recover either
+        Memo1->markSaved(); // counts as saved: nothing left to recover either
         closing = true;
     }
     return closing;
@@ -299,7 +291,6 @@ bool TForm1::mayClose() {
 void TForm1::offerRecovery() {
     offerOrphans(this, *recovery_, [this](const std::string& bytes, const std::optional<std::string>& measurement) {
         replaceJournal(bytes, journal::VersionReason::Restore);
-        Memo1->document()->setModified(Memo1->differsFromClean());
         // The measurement that ran when the program died runs on, from its own start.
         if (const journal::RecorderState running = measurement ? journal::parseMeasurement(*measurement) : std::nullopt) {
             Memo1->setRecorderState(running);
