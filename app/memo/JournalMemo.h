@@ -32,6 +32,7 @@ public:
     // Replaces the whole text, as one step of the journal's history: the journal before it
     // stays one undo away, with its own undo steps behind it. Into a journal nobody has
     // touched yet (empty, nothing to undo) the history starts with the replacement instead.
+    // The journal is then unsaved when its bytes are not those last loaded or saved.
     void replaceText(std::string bytes) override;
 
     // The journal's bytes are those on disk now, loaded or saved: unsaved changes are what
