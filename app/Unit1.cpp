@@ -164,16 +164,14 @@ void TForm1::FormShow() {
 
 void TForm1::MenuItem1Click() {
     keeper_->save(*Memo1);
-    Memo1->markClean();
-    Memo1->document()->setModified(false);
+    Memo1->markSaved();
 }
 
 void TForm1::MenuItem2Click() {
     // A long journal takes seconds to show.
     const WaitCursor waiting;
-    keeper_->load(*Memo1, (Memo1->settleModified(), Memo1->document()->isModified()));
-    Memo1->markClean();
-    Memo1->document()->setModified(false);
+    keeper_->load(*Memo1, Memo1->hasUnsavedChanges());
+    Memo1->markSaved();
     recovery_->update();
 }
 
@@ -184,10 +182,9 @@ void TForm1::MenuItem3Click() {
             if (bytes == Memo1->text()) {
                 return;
             }
-            keeper_->replace(*Memo1, bytes, (Memo1->settleModified(), Memo1->document()->isModified()),
+            keeper_->replace(*Memo1, bytes, Memo1->hasUnsavedChanges(),
                              journal::VersionReason::EarlierVersion);
             // research.txt is not touched until the user saves.
-            Memo1->document()->setModified(Memo1->differsFromClean());
             recovery_->update();
         });
     });
@@ -250,11 +247,7 @@ void TForm1::endWithSession() {
 }
 
 bool TForm1::mayClose() {
-    if (!Memo1->document()->isModified()) {
-        return true;
-    }
-    Memo1->settleModified();
-    if (!Memo1->document()->isModified()) {
+    if (!Memo1->hasUnsavedChanges()) {
         return true;
     }
     QString question = QStringLiteral("Журнал изменён и не сохранён. Сохранить изменения в «research.txt»?");
@@ -278,7 +271,7 @@ bool TForm1::mayClose() {
             closing = true;
         });
     } else if (box.clickedButton() == discard) {
-        Memo1->document()->setModified(false); // nothing left to recover either
+        Memo1->markSaved(); // counts as saved: nothing left to recover either
         closing = true;
     }
     return closing;
@@ -286,9 +279,7 @@ bool TForm1::mayClose() {
 
 void TForm1::offerRecovery() {
     offerOrphans(this, *recovery_, [this](const std::string& bytes, const std::optional<std::string>& measurement) {
-        keeper_->replace(*Memo1, bytes, (Memo1->settleModified(), Memo1->document()->isModified()),
-                         journal::VersionReason::Restore);
-        Memo1->document()->setModified(Memo1->differsFromClean());
+        keeper_->replace(*Memo1, bytes, Memo1->hasUnsavedChanges(), journal::VersionReason::Restore);
         // The measurement that ran when the program died runs on, from its own start.
         if (const journal::RecorderState running = measurement ? journal::parseMeasurement(*measurement) : std::nullopt) {
             Memo1->setRecorderState(running);

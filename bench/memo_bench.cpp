@@ -24,6 +24,7 @@
 #include <stdexcept>
 
 #include "memo/JournalMemo.h"
+#include "MemoBytes.h"
 #include "recovery/RecoveryCopy.h"
 #include "totals/TotalsWindow.h"
 #include "BenchSupport.h"
@@ -236,10 +237,10 @@ Stalls typingStalls(std::size_t size, Where where, bool stockEdit = false) {
         copy->waitForWrites();
     }
     if (typed != kKeys || doc.characterCount() != charactersBefore + kKeys ||
-        (!stockEdit && shown.memo.serialize().size() != journalOfSize(size).size() + kKeys)) {
+        (!stockEdit && memotest::serialize(shown.memo).size() != journalOfSize(size).size() + kKeys)) {
         throw std::runtime_error("the typing went astray");
     }
-    shown.memo.document()->setModified(false); // no copy left behind
+    shown.memo.markSaved(); // no copy left behind
     std::sort(gaps.begin(), gaps.end());
     return {gaps.back(), gaps[gaps.size() * 99 / 100]};
 }

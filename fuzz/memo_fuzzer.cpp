@@ -8,6 +8,7 @@
 // open the input and the journal is everything between the line and the steps.
 
 #include "memo/JournalMemo.h"
+#include "MemoBytes.h"
 #include "journal/Journal.h"
 #include "journal/Measurements.h"
 #include "journal/Recorder.h"
@@ -405,9 +406,9 @@ private:
 void expectSame(const TMemo& memo, const History& history, const std::string& when) {
     const std::string expected = history.current().bytes();
     if (memo.recorderState() != history.current().recorder) {
-        fail(when + ": the recorder's state is not the one this journal was made in", expected, memo.serialize());
+        fail(when + ": the recorder's state is not the one this journal was made in", expected, memotest::serialize(memo));
     }
-    const std::string serialized = memo.serialize();
+    const std::string serialized = memotest::serialize(memo);
     if (serialized != expected) {
         fail(when + ": the memo's bytes differ from the model's", expected, serialized);
     }
@@ -458,8 +459,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     memo.replaceText(bytes);
     History history;
     history.replaced(Model::loaded(bytes));
-    if (memo.text() != bytes || memo.serialize() != bytes) {
-        fail("after load", bytes, memo.serialize());
+    if (memo.text() != bytes || memotest::serialize(memo) != bytes) {
+        fail("after load", bytes, memotest::serialize(memo));
     }
     expectSame(memo, history, "after load");
 
@@ -476,7 +477,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (verbose) {
             std::fprintf(stderr, "step %zu: kind %d position %d argument %d\n", i, steps[i].kind % 10, steps[i].position,
                          steps[i].argument);
-            dump("  before", memo.serialize());
+            dump("  before", memotest::serialize(memo));
             std::fprintf(stderr, "  document positions %d, model units %zu, text '%s'\n", memo.document()->characterCount() - 1,
                          history.current().units.size(), qPrintable(memo.document()->toPlainText()));
         }

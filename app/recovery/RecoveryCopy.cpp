@@ -147,7 +147,7 @@ RecoveryCopy::~RecoveryCopy() {
     writer_.cancelAndWait();
     // Unsaved changes at exit stay behind for the next start; the lock goes with us, so
     // that the copy counts as an orphan from now on.
-    if (memo_.document()->isModified()) {
+    if (memo_.hasUnsavedChanges()) {
         try {
             write();
         } catch (...) {
@@ -178,8 +178,7 @@ void RecoveryCopy::setMeasurement(const std::optional<std::string>& text) {
 void RecoveryCopy::update() {
     pending_.stop();
     writer_.cancelAndWait();
-    memo_.settleModified();
-    if (memo_.document()->isModified()) {
+    if (memo_.hasUnsavedChanges()) {
         write();
     } else {
         remove();
@@ -189,8 +188,7 @@ void RecoveryCopy::update() {
 void RecoveryCopy::updateSoon() {
     pending_.stop();
     // Typing deleted again, or undone to the bytes on disk, leaves nothing unsaved.
-    memo_.settleModified();
-    if (!memo_.document()->isModified()) {
+    if (!memo_.hasUnsavedChanges()) {
         remove();
         return;
     }

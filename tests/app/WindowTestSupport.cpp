@@ -50,7 +50,7 @@ ShownWindow::ShownWindow(journal::RegionalSettings settings)
 }
 
 ShownWindow::~ShownWindow() {
-    form->Memo1->document()->setModified(false);
+    form->Memo1->markSaved();
     form.reset();
     Form1 = nullptr;
 }

@@ -208,7 +208,6 @@ private slots:
         const QStringList entries = directoryEntries();
         const std::string memo = memoBytes();
         form->Memo1->replaceText(memo);
-        form->Memo1->document()->setModified(true);
         // Written now, so that no copy falls due while the fault lasts.
         form->recoveryCopy().update();
         bool terminated = false;
@@ -275,7 +274,7 @@ private slots:
         QVERIFY(!fs::exists(killed));
         QVERIFY(!fs::exists(killedVersion));
         QVERIFY(fs::exists(owner->recoveryCopy().path()));
-        owner->Memo1->document()->setModified(false);
+        owner->Memo1->markSaved();
     }
 };
 

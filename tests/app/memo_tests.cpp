@@ -7,6 +7,7 @@
 #include <random>
 
 #include "AppTestMain.h"
+#include "MemoBytes.h"
 #include "memo/JournalMemo.h"
 #include "platform/RegionalSettingsReader.h"
 
@@ -74,12 +75,12 @@ private slots:
         for (const auto& [name, input] : kHardInputs) {
             TMemo memo;
             memo.replaceText(input);
-            QVERIFY2(memo.text() == input && memo.serialize() == input, name);
+            QVERIFY2(memo.text() == input && memotest::serialize(memo) == input, name);
             // And the journal's append rule on top of them works as on plain bytes.
             journal::InMemoryJournal plain{input};
             journal::appendLine(memo, "Опыт");
             journal::appendLine(plain, "Опыт");
-            QVERIFY2(memo.text() == plain.text() && memo.serialize() == plain.text(), name);
+            QVERIFY2(memo.text() == plain.text() && memotest::serialize(memo) == plain.text(), name);
         }
     }
 
@@ -96,12 +97,12 @@ private slots:
         for (int i = 0; i < 3000; ++i) {
             const std::string input = randomBytes(random);
             memo.replaceText(input);
-            QVERIFY2(memo.serialize() == input, QByteArray::fromStdString(input).toHex().constData());
+            QVERIFY2(memotest::serialize(memo) == input, QByteArray::fromStdString(input).toHex().constData());
             const std::string line = randomBytes(random);
             journal::InMemoryJournal plain{input};
             journal::appendLine(memo, line);
             journal::appendLine(plain, line);
-            QVERIFY2(memo.serialize() == plain.text() && memo.text() == plain.text(),
+            QVERIFY2(memotest::serialize(memo) == plain.text() && memo.text() == plain.text(),
                      QByteArray::fromStdString(input + "|" + line).toHex().constData());
         }
     }
@@ -147,7 +148,7 @@ private slots:
             typeAt(memo, block, column, typed);
         }
         QCOMPARE(QByteArray::fromStdString(memo.text()), after);
-        QCOMPARE(QByteArray::fromStdString(memo.serialize()), after);
+        QCOMPARE(QByteArray::fromStdString(memotest::serialize(memo)), after);
         // Every line the user sees is a line in the file.
         QCOMPARE(static_cast<int>(journal::splitLines(memo.text()).size()), memo.document()->blockCount());
     }
@@ -198,8 +199,7 @@ private slots:
         memo.show();
         QVERIFY(QTest::qWaitForWindowExposed(&memo));
         memo.replaceText(before.toStdString());
-        memo.markClean();
-        memo.document()->setModified(false);
+        memo.markSaved();
         for (const QString& key : keys.split(u' ')) {
             if (key.startsWith(u':')) {
                 QTest::keyClicks(&memo, key.mid(1));
@@ -208,7 +208,7 @@ private slots:
             }
         }
         QCOMPARE(QByteArray::fromStdString(memo.text()), after);
-        QCOMPARE(QByteArray::fromStdString(memo.serialize()), after);
+        QCOMPARE(QByteArray::fromStdString(memotest::serialize(memo)), after);
         // Unchanged is what equals the journal as loaded: undo back there counts as unchanged.
         QCOMPARE(memo.document()->isModified(), after != before);
     }
@@ -220,8 +220,7 @@ private slots:
         memo.show();
         const std::string marked("\xef\xbb\xbf" "A\0B\r\n", 8);
         const auto save = [&memo] {
-            memo.markClean();
-            memo.document()->setModified(false);
+            memo.markSaved();
         };
         memo.replaceText(marked);
         save();
@@ -240,7 +239,7 @@ private slots:
             QCOMPARE(memo.text(), bytes);
         }
         QVERIFY(memo.document()->isModified());
-        memo.document()->setModified(false);
+        memo.markSaved();
     }
 
     // The memo lays out only the lines it needs, never the whole journal; what the user
@@ -307,7 +306,7 @@ private slots:
             QTest::keySequence(edit, QKeySequence("Ctrl+Home"));
         }
         sameView("back at the start");
-        memo.document()->setModified(false);
+        memo.markSaved();
     }
 
     // Replacements, as loads make them, are steps of one history with the edits around them:
@@ -318,8 +317,7 @@ private slots:
         memo.show();
         const auto load = [&memo](const std::string& bytes) {
             memo.replaceText(bytes);
-            memo.markClean();
-            memo.document()->setModified(false);
+            memo.markSaved();
         };
         struct State {
             std::string bytes;
@@ -341,7 +339,6 @@ private slots:
         QTest::keySequence(&memo, QKeySequence("Del"));
         record();
         memo.replaceText("restored\r\n"); // a restore: unsaved
-        memo.document()->setModified(true);
         record();
         QCOMPARE(memo.journalCount(), std::size_t{3});
 
@@ -369,7 +366,7 @@ private slots:
         QVERIFY(!memo.canRedo());
         QCOMPARE(memo.journalCount(), std::size_t{1});
         QCOMPARE(memo.text(), std::string("\xef\xbb\xbfloaded one\r\nxy"));
-        memo.document()->setModified(false);
+        memo.markSaved();
     }
 
     // Journals far from the one shown keep only their bytes, so that loads of long journals do
@@ -396,7 +393,7 @@ private slots:
             memo.redoEdit();
             QCOMPARE(memo.text(), loaded[static_cast<std::size_t>(n)]);
         }
-        memo.document()->setModified(false);
+        memo.markSaved();
     }
 
     void knownBytesFollowEveryKindOfChange() {
@@ -406,7 +403,7 @@ private slots:
         journal::appendLine(memo, "c");
         QCOMPARE(memo.text(), std::string("a\nb\xff\r\nc\r\n"));
         memo.undo(); // takes the append back
-        QCOMPARE(memo.text(), memo.serialize());
+        QCOMPARE(memo.text(), memotest::serialize(memo));
         QCOMPARE(memo.text(), std::string("a\nb\xff"));
         memo.redo();
         QCOMPARE(memo.text(), std::string("a\nb\xff\r\nc\r\n"));
@@ -447,11 +444,11 @@ private slots:
                     edit(cursor);
                     const QByteArray where = QByteArray(name) + " at " + QByteArray::number(position) + ", runs of " +
                                              QByteArray::number(runPositions);
-                    QVERIFY2(memo.text() == memo.serialize(), where.constData());
+                    QVERIFY2(memo.text() == memotest::serialize(memo), where.constData());
                     memo.undoEdit();
                     QVERIFY2(memo.text() == journal, (where + ", undone").constData());
                     memo.redoEdit();
-                    QVERIFY2(memo.text() == memo.serialize(), (where + ", redone").constData());
+                    QVERIFY2(memo.text() == memotest::serialize(memo), (where + ", redone").constData());
                 }
             }
         }
@@ -548,7 +545,7 @@ private slots:
                 }
                 break;
             }
-            QVERIFY2(memo.text() == memo.serialize(), qPrintable(steps.join(", ")));
+            QVERIFY2(memo.text() == memotest::serialize(memo), qPrintable(steps.join(", ")));
         }
     }
 

@@ -100,7 +100,6 @@ class RecoveryTest : public QObject {
         fs::current_path(folder);
         auto form = newWindow();
         form->Memo1->replaceText(journal);
-        form->Memo1->document()->setModified(true);
         form->recoveryCopy().update();
         form.reset(); // its lock goes, its copy stays
         fs::current_path(scratch->path());
@@ -165,8 +164,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(onDisk(named(second->recoveryCopy().path())), bytesOf(*second->Memo1), kAtOnceMs);
         QCOMPARE(copies().size(), 2);
         QVERIFY(RecoveryCopy::orphans(directory).empty());
-        first->Memo1->document()->setModified(false);
-        second->Memo1->document()->setModified(false);
+        first->Memo1->markSaved();
+        second->Memo1->markSaved();
     }
 
     void unsavedChangesOutliveTheWindow() {
@@ -191,7 +190,7 @@ private slots:
         // The orphan is gone, and the journal lives on in this program's own copy.
         QCOMPARE(copies(), QStringList{QFileInfo(named(form->recoveryCopy().path())).fileName()});
         QCOMPARE(readBytes(named(form->recoveryCopy().path())), lost);
-        form->Memo1->document()->setModified(false);
+        form->Memo1->markSaved();
     }
 
     // Whether a copy's program runs is its system lock alone: held, the copy is left alone,
@@ -233,7 +232,7 @@ private slots:
                                                   "            Всего веремни:  2:30:15\r\n"));
         // Stopped, nothing of it is left beside the copy.
         QVERIFY(QDir(named(directory)).entryList({"*.measurement"}, QDir::Files).isEmpty());
-        form->Memo1->document()->setModified(false);
+        form->Memo1->markSaved();
     }
 
     // The end of the session reaches the program as the system's request to quit (on X11 and
@@ -264,7 +263,7 @@ private slots:
         QVERIFY(restore.seen);
         QCOMPARE(next->Memo1->text(), copied);
         QCOMPARE(next->Button1->text(), QStringLiteral("Stop"));
-        next->Memo1->document()->setModified(false);
+        next->Memo1->markSaved();
     }
 
     void declinedOrphanIsRemoved() {
@@ -287,7 +286,7 @@ private slots:
         QTest::qWait(50);
         QVERIFY(!any.seen);
         QVERIFY(form->Memo1->isEmpty());
-        other->Memo1->document()->setModified(false);
+        other->Memo1->markSaved();
     }
 
     // Copies while typing are written on a thread of their own: one at a time, and of those
@@ -351,7 +350,7 @@ private slots:
         QVERIFY(QDir().mkpath(copy + "/taken"));
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(again.seen, 2000);
-        form->Memo1->document()->setModified(false);
+        form->Memo1->markSaved();
         QVERIFY(QDir(copy).removeRecursively());
     }
 
@@ -365,18 +364,17 @@ private slots:
             journal += "Опыт 1 начало: 23.03.2011 09:05:07\r\n";
         }
         form->Memo1->replaceText(journal);
-        form->Memo1->document()->setModified(true);
         for (int round = 0; round < 3; ++round) {
             form->recoveryCopy().updateSoon(); // in flight
             QTextCursor(form->Memo1->document()).insertText("x");
             form->recoveryCopy().updateSoon(); // waiting
-            form->Memo1->document()->setModified(false);
+            form->Memo1->markSaved();
             form->recoveryCopy().waitForWrites();
             QTest::qWait(20);
             QVERIFY(!QFile::exists(copy));
-            form->Memo1->document()->setModified(true);
+            QTextCursor(form->Memo1->document()).insertText("y"); // unsaved again
         }
-        form->Memo1->document()->setModified(false);
+        form->Memo1->markSaved();
     }
 
     // Loading over unsaved changes keeps them: one undo brings them back, and they are kept
@@ -388,7 +386,6 @@ private slots:
         {
             auto form = newWindow();
             form->Memo1->replaceText(unsaved);
-            form->Memo1->document()->setModified(true);
             form->recoveryCopy().update();
             form->MenuItem2Click();
             QCOMPARE(form->Memo1->text(), std::string("loaded\r\n"));
@@ -513,7 +510,7 @@ private slots:
             QVERIFY2(versions == (want[3] == "-" ? std::string() : want[3].toStdString()),
                      qPrintable(when + ": versions " + QString::fromStdString(versions)));
         }
-        form->Memo1->document()->setModified(false);
+        form->Memo1->markSaved();
     }
 
     // The button follows the journal's history: each step of a road of Start, Stop, undo, redo,
@@ -598,7 +595,7 @@ private slots:
             const bool kept = !QDir(named(directory)).entryList({"*.measurement"}, QDir::Files).isEmpty();
             QVERIFY2(kept == (want[0] == "Stop"), qPrintable(when + ": measurement kept " + QString::number(kept)));
         }
-        form->Memo1->document()->setModified(false);
+        form->Memo1->markSaved();
     }
 
     // The user's data folder and the journal's folder named in any script, or, where names
@@ -627,7 +624,6 @@ private slots:
         {
             auto form = newWindow();
             form->Memo1->replaceText("typed \xff\r\n");
-            form->Memo1->document()->setModified(true);
             QTest::mouseClick(form->Button1, Qt::LeftButton); // Start
             form->recoveryCopy().waitForWrites();
             unsaved = form->Memo1->text();
@@ -652,7 +648,7 @@ private slots:
         QCOMPARE(kept.size(), std::size_t{1});
         QCOMPARE(versions.read(kept.front()), unsaved);
         QVERIFY(fs::equivalent(kept.front().folder, folder));
-        form->Memo1->document()->setModified(false);
+        form->Memo1->markSaved();
     }
 
     // A journal goes back only into the folder it was written for: elsewhere it is named,
@@ -767,7 +763,7 @@ private slots:
             form->offerRecovery();
             QVERIFY(restore.text.contains(QStringLiteral("Папка: неизвестна")));
             QCOMPARE(form->Memo1->text(), std::string("old version\r\n"));
-            form->Memo1->document()->setModified(false);
+            form->Memo1->markSaved();
         }
         QVERIFY(copies().isEmpty());
 

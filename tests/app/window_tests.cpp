@@ -359,7 +359,6 @@ private slots:
         QVERIFY(target);
         target->setFocus();
         form->Memo1->replaceText("typed\r\n");
-        form->Memo1->document()->setModified(true);
         QTest::keyClick(form->windowHandle(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(fileBytes(), std::string("typed\r\n"));
         QVERIFY(!form->Memo1->document()->isModified());
@@ -367,7 +366,7 @@ private slots:
 
         fs::remove("research.txt");
         fs::create_directory("research.txt");
-        form->Memo1->document()->setModified(true);
+        form->Memo1->typeText("more"); // unsaved again
         windowtest::BoxAnswerer ok(windowtest::press(QMessageBox::Ok));
         QTest::keyClick(form->windowHandle(), Qt::Key_S, Qt::ControlModifier);
         QVERIFY(ok.seen);
@@ -525,6 +524,7 @@ private slots:
         clickMenu(form->MenuItem4);
         QCOMPARE(form->totalsWindow(), totals);
         QCOMPARE(totals->TotalsTable->model()->rowCount(), 0);
+        form->Memo1->markSaved(); // the emptied journal asks nothing on closing
 
         // It goes with the main window: nothing is left open to keep the program running.
         QVERIFY(form->close());

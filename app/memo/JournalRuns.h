@@ -14,17 +14,17 @@
 // stale only the runs it touches, so that gathering the journal after an edit costs what
 // the edit touched rather than what the journal holds. A run's bytes never change once
 // made, so snapshots share them.
-class JournalChunks {
+class JournalRuns {
 public:
     // About this many positions make a run: small enough to remake on every keystroke,
     // large enough that a long journal has no more than a few thousand of them.
     static constexpr int kPositions = 16 * 1024;
 
-    explicit JournalChunks(int runPositions = kPositions) : runPositions_(runPositions) {}
+    explicit JournalRuns(int runPositions = kPositions) : runPositions_(runPositions) {}
     // The positions after which a run may end.
     int runPositions() const { return runPositions_; }
 
-    struct Chunk {
+    struct Run {
         int positions;
         std::shared_ptr<const std::string> bytes; // null while stale
     };
@@ -38,7 +38,7 @@ public:
 
     // Everything is stale: the document's `positions` are to be gathered anew.
     void forget(int positions);
-    void reset(std::vector<Chunk> chunks);
+    void reset(std::vector<Run> runs);
 
     // The document changed at `position`: `removed` positions gave way to `added` ones,
     // leaving `total`. The runs they touch go stale, and so does the run after them, since
@@ -51,7 +51,7 @@ public:
     std::optional<Stale> firstStale() const;
     // Puts fresh runs in the place of the stale one at `index`; together they take as many
     // positions as it did.
-    void replace(std::size_t index, std::vector<Chunk> fresh);
+    void replace(std::size_t index, std::vector<Run> fresh);
 
     int positions() const { return positions_; }
     // The last byte before the run at `index`, if there is one.
@@ -61,6 +61,6 @@ public:
 
 private:
     int runPositions_;
-    std::vector<Chunk> chunks_;
+    std::vector<Run> runs_;
     int positions_ = 0;
 };
