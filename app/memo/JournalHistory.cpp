@@ -116,7 +116,6 @@ void JournalHistory::markSaved() {
 
 bool JournalHistory::differsFromSaved() const { return !sameBytes(snapshot(), saved_); }
 
-
 bool JournalHistory::untouched() const {
     const QTextDocument* doc = document();
     return eras_.size() == 1 && doc->isEmpty() && !doc->isUndoAvailable() && !doc->isRedoAvailable() &&
