@@ -10,6 +10,7 @@
 #include <QTextOption>
 
 #include "errorbox/Application.h"
+#include "loading/JournalLoading.h"
 #include "platform/FileVersionInfo.h"
 #include "platform/FreedMemory.h"
 #include "memo/JournalMemo.h"
@@ -89,6 +90,7 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     versions_ = std::make_unique<journal::EarlierVersions>(
         recoveryDirectory.parent_path() / "versions", std::filesystem::current_path());
     keeper_ = std::make_unique<journal::JournalKeeper>(*versions_, kLoadLimit);
+    loading_ = new JournalLoading(*this, *Memo1);
     // A version's save killed part-way leaves a temporary file that only the next version
     // kept would find: the everyday save keeps none, so it goes now.
     journal::removeStaleTemporariesIn(versions_->directory());
@@ -168,24 +170,45 @@ void TForm1::MenuItem1Click() {
 }
 
 void TForm1::MenuItem2Click() {
-    // A long journal takes seconds to show.
-    const WaitCursor waiting;
-    keeper_->load(*Memo1, Memo1->hasUnsavedChanges());
+    std::string bytes;
+    bool same = false;
+    {
+        const WaitCursor waiting;
+        bytes = keeper_->read();
+        same = bytes == Memo1->text();
+    }
+    // Loading what is shown already leaves caret, undo history and text alone.
+    if (!same && !replaceJournal(std::move(bytes), journal::VersionReason::Load)) {
+        return;
+    }
     Memo1->markSaved();
     recovery_->update();
+}
+
+bool TForm1::replaceJournal(std::string bytes, journal::VersionReason reason) {
+    std::optional<std::string> prepared = loading_->prepare(std::move(bytes));
+    if (!prepared) {
+        return false;
+    }
+    const WaitCursor waiting;
+    try {
+        // Whether there are unsaved changes is asked now: nothing could make any meanwhile.
+        keeper_->replace(*Memo1, std::move(*prepared), Memo1->hasUnsavedChanges(), reason);
+    } catch (...) {
+        Memo1->dropOffered();
+        throw;
+    }
+    return true;
 }
 
 void TForm1::MenuItem3Click() {
     TEarlierVersionsWindow window(*versions_, this);
     connect(&window, &TEarlierVersionsWindow::loadRequested, this, [this](const std::string& bytes) {
         runReportingErrors([this, &bytes] {
-            if (bytes == Memo1->text()) {
-                return;
-            }
-            keeper_->replace(*Memo1, bytes, Memo1->hasUnsavedChanges(),
-                             journal::VersionReason::EarlierVersion);
             // research.txt is not touched until the user saves.
-            recovery_->update();
+            if (bytes != Memo1->text() && replaceJournal(bytes, journal::VersionReason::EarlierVersion)) {
+                recovery_->update();
+            }
         });
     });
     window.exec();
@@ -214,6 +237,13 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (loading_->running()) {
+        // The load stops, changing nothing, and the window is closed as usual after it.
+        loading_->cancel();
+        event->ignore();
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
     event->setAccepted(mayClose());
     // The totals show this journal: they go with it, and leave nothing open to keep the
     // program running.
@@ -279,11 +309,14 @@ bool TForm1::mayClose() {
 
 void TForm1::offerRecovery() {
     offerOrphans(this, *recovery_, [this](const std::string& bytes, const std::optional<std::string>& measurement) {
-        keeper_->replace(*Memo1, bytes, Memo1->hasUnsavedChanges(), journal::VersionReason::Restore);
+        if (!replaceJournal(bytes, journal::VersionReason::Restore)) {
+            return false;
+        }
         // The measurement that ran when the program died runs on, from its own start.
         if (const journal::RecorderState running = measurement ? journal::parseMeasurement(*measurement) : std::nullopt) {
             Memo1->setRecorderState(running);
             showRecorderState(running);
         }
+        return true;
     });
 }

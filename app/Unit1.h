@@ -12,6 +12,7 @@
 #include "journal/Recorder.h"
 #include "totals/TotalsWindow.h"
 
+class JournalLoading;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -79,6 +80,10 @@ private:
     void showRecorderState(const journal::RecorderState& state);
     void fitNameRow();
     void keepJournalLinesLeftToRight();
+    // Puts `bytes` in the memo in place of its journal, keeping the journal replaced when it
+    // has unsaved changes; a long journal is shown without holding the window. False when
+    // the user stopped it, and nothing changed.
+    bool replaceJournal(std::string bytes, journal::VersionReason reason);
 
     std::unique_ptr<Ui::TForm1> ui_;
     const journal::Clock& clock_;
@@ -88,6 +93,7 @@ private:
     // Every save, load and replacement of the memo's journal, so that none loses what it held.
     std::unique_ptr<journal::JournalKeeper> keeper_;
     QPointer<TTotalsWindow> totals_;
+    JournalLoading* loading_;
 };
 
 // The one main window, as long as it exists.

@@ -97,8 +97,12 @@ bool JournalKeeper::saveWouldReplace(const JournalStore& journal) const {
     }
 }
 
+std::string JournalKeeper::read() const {
+    return readWholeFile(fs::path(kJournalFileName), kJournalFileName, loadLimit_);
+}
+
 void JournalKeeper::load(JournalStore& shown, bool unsaved) {
-    std::string bytes = readWholeFile(fs::path(kJournalFileName), kJournalFileName, loadLimit_);
+    std::string bytes = read();
     // Loading what is shown already leaves caret, undo history and text alone.
     if (bytes != shown.text()) {
         replace(shown, std::move(bytes), unsaved, VersionReason::Load);

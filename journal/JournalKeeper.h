@@ -26,9 +26,12 @@ public:
     // that the save would keep the file among the earlier versions.
     bool saveWouldReplace(const JournalStore& journal) const;
 
+    // research.txt's bytes. Throws JournalFileError when the file cannot be read or is over
+    // the load limit.
+    std::string read() const;
+
     // Puts research.txt's bytes in `shown` in place of its journal, as replace() does with the
-    // reason Load; when they are the bytes `shown` holds, it is not touched at all. Throws
-    // JournalFileError when the file cannot be read or is over the load limit.
+    // reason Load; when they are the bytes `shown` holds, it is not touched at all.
     void load(JournalStore& shown, bool unsaved);
 
     // Puts `bytes` in `shown` in place of its journal. When the journal has `unsaved` changes,

@@ -274,6 +274,8 @@ void markShownJournal(QTextDocument& document, const ShownJournal& shown) {
     if (shown.breaks.empty() && shown.replacements.empty()) {
         return;
     }
+    // Part of the text, not an edit anyone could undo.
+    const bool undo = document.isUndoRedoEnabled();
     document.setUndoRedoEnabled(false);
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
@@ -289,7 +291,7 @@ void markShownJournal(QTextDocument& document, const ShownJournal& shown) {
         mark(static_cast<int>(r.offset), originalFormat(r.original));
     }
     cursor.endEditBlock();
-    document.setUndoRedoEnabled(true);
+    document.setUndoRedoEnabled(undo);
 }
 
 std::vector<JournalRuns::Run> shownRuns(std::string_view bytes, const ShownJournal& shown, int positions) {
@@ -304,13 +306,6 @@ std::vector<JournalRuns::Run> shownRuns(std::string_view bytes, const ShownJourn
     }
     runs.push_back({positions - from.position, std::make_shared<const std::string>(bytes.substr(from.offset))});
     return runs;
-}
-
-std::vector<JournalRuns::Run> showJournal(QTextDocument& document, std::string_view body, int runPositions) {
-    const ShownJournal shown = shownJournal(body, runPositions);
-    document.setPlainText(shown.text);
-    markShownJournal(document, shown);
-    return shownRuns(body, shown, document.characterCount());
 }
 
 bool endsWithLineBreak(const QTextDocument& document) {

@@ -59,9 +59,6 @@ ShownJournal shownJournal(std::string_view body, int runPositions);
 void markShownJournal(QTextDocument& document, const ShownJournal& shown);
 // The runs of lines of `body` as shown; `positions` is the document's.
 std::vector<JournalRuns::Run> shownRuns(std::string_view body, const ShownJournal& shown, int positions);
-// All of the above for a document of its own: its text becomes `body`, with no undo steps
-// before it; returns the runs of lines the text makes.
-std::vector<JournalRuns::Run> showJournal(QTextDocument& document, std::string_view body, int runPositions);
 
 // Appends bytes at the end of the document, as one edit; returns a cursor after them.
 QTextCursor appendJournalBytes(QTextDocument& document, std::string_view bytes);

@@ -45,13 +45,13 @@ JournalHistory::JournalHistory(NewDocument newDocument, std::function<void()> do
                                HistoryLimits limits)
     : newDocument_(std::move(newDocument)), documentsDropped_(std::move(documentsDropped)),
       runPositions_(runPositions), limits_(limits) {
-    eras_.push_back(newEra({}));
+    eras_.push_back(newEra(newDocument_(), {}));
     runs().forget(document()->characterCount());
     markSaved();
 }
 
-JournalHistory::Era JournalHistory::newEra(const journal::RecorderState& recorder) {
-    return Era{newDocument_(), JournalRuns(runPositions_), false, 0, std::nullopt, {StepState{recorder, false}}, recorder};
+JournalHistory::Era JournalHistory::newEra(QTextDocument* document, const journal::RecorderState& recorder) {
+    return Era{document, JournalRuns(runPositions_), false, 0, std::nullopt, {StepState{recorder, false}}, recorder};
 }
 
 journal::JournalSnapshot JournalHistory::snapshot() const {
@@ -127,11 +127,27 @@ std::size_t JournalHistory::liveJournalCount() const {
         std::count_if(eras_.begin(), eras_.end(), [](const Era& era) { return era.document != nullptr; }));
 }
 
-void JournalHistory::add(int caret) {
+void JournalHistory::add(int caret, QTextDocument* document) {
     dropFuture();
     eras_[current_].caret = caret;
-    eras_.push_back(newEra(eras_[current_].recorder));
+    eras_.push_back(newEra(document, eras_[current_].recorder));
     current_ = eras_.size() - 1;
+}
+
+void JournalHistory::dropPast() {
+    if (current_ == 0) {
+        return;
+    }
+    bool dropped = false;
+    for (std::size_t i = 0; i < current_; ++i) {
+        dropped = dropped || eras_[i].document;
+        delete eras_[i].document;
+    }
+    eras_.erase(eras_.begin(), eras_.begin() + static_cast<std::ptrdiff_t>(current_));
+    current_ = 0;
+    if (dropped) {
+        documentsDropped_();
+    }
 }
 
 void JournalHistory::dropFuture() {

@@ -79,9 +79,12 @@ public:
     std::size_t liveJournalCount() const;
     std::size_t current() const { return current_; }
 
-    // Puts a new empty journal after the shown one, in a document of its own, and shows it;
-    // the journals after the shown one go. `caret` is where the shown one was left.
-    void add(int caret);
+    // Puts a new journal after the shown one, in `document` (made as newDocument makes
+    // them), and shows it; the journals after the shown one go. `caret` is where the shown
+    // one was left.
+    void add(int caret, QTextDocument* document);
+    // The journals before the shown one go, once nothing shows their documents.
+    void dropPast();
     // The journals after the shown one go: a new edit ends the chance to redo them.
     void dropFuture();
     // What the memo shows when it goes to another journal of the history.
@@ -117,7 +120,7 @@ private:
         journal::RecorderState recorder;
     };
 
-    Era newEra(const journal::RecorderState& recorder);
+    Era newEra(QTextDocument* document, const journal::RecorderState& recorder);
     StepState& stepState();
 
     NewDocument newDocument_;

@@ -1,7 +1,9 @@
 #include "JournalMemo.h"
 
 #include "EditedLineLayout.h"
+#include "JournalBuild.h"
 #include "JournalDocument.h"
+#include "MemoDocument.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -37,6 +39,17 @@ private:
     bool& flag_;
 };
 
+// Whether the runs hold exactly `bytes`.
+bool runsHold(const std::vector<JournalRuns::Run>& runs, std::string_view bytes) {
+    for (const JournalRuns::Run& run : runs) {
+        if (!bytes.starts_with(*run.bytes)) {
+            return false;
+        }
+        bytes.remove_prefix(run.bytes->size());
+    }
+    return bytes.empty();
+}
+
 } // namespace
 
 TMemo::TMemo(QWidget* parent, int runPositions) : QPlainTextEdit(parent) {
@@ -50,15 +63,7 @@ TMemo::TMemo(QWidget* parent, int runPositions) : QPlainTextEdit(parent) {
 }
 
 QTextDocument* TMemo::newDocument() {
-    // A layout that never lays out the whole journal at once; see EditedLineLayout.
-    auto* doc = new QTextDocument(this);
-    doc->setDocumentLayout(new EditedLineLayout(doc));
-    doc->documentLayout()->setPaintDevice(viewport());
-    doc->setDefaultFont(font());
-    if (QTextDocument* shown = document()) {
-        // Options set on the memo's document by its owner hold for every journal it shows.
-        doc->setDefaultTextOption(shown->defaultTextOption());
-    }
+    auto* doc = new MemoDocument(*this);
     watch(doc);
     return doc;
 }
@@ -128,37 +133,92 @@ journal::JournalSnapshot TMemo::snapshot() const { return history_->snapshot(); 
 
 bool TMemo::hasByteOrderMark() const { return history_->byteOrderMark(); }
 
-void TMemo::showBytes(std::string_view body, bool byteOrderMark) {
-    const ShownJournal shown = shownJournal(body, history_->runPositions());
-    QTextDocument* doc = document();
-    {
-        const ChangingItself guard(changingItself_);
-        // The widget gives the whole new text the caret's format, which may be a break's
-        // kind or a character's original bytes: give it none.
-        setTextCursor(QTextCursor(doc));
-        setCurrentCharFormat(QTextCharFormat());
-        setPlainText(shown.text);
-        markShownJournal(*doc, shown);
-    }
-    // The text anew is where the document's undo stack starts.
-    history_->shownAnew(shownRuns(body, shown, doc->characterCount()), byteOrderMark);
+std::vector<JournalRuns::Run> TMemo::buildInto(QTextDocument& document, std::string_view body) {
+    return JournalBuild(document, body, history_->runPositions()).finish();
 }
+
+struct TMemo::Preparation::Parts {
+    std::string bytes;
+    MarkedBytes marked;
+    std::unique_ptr<QTextDocument> document;
+    std::optional<JournalBuild> build;
+    std::vector<JournalRuns::Run> runs;
+};
+
+TMemo::Preparation::Preparation(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+TMemo::Preparation::~Preparation() = default;
+
+bool TMemo::Preparation::done() const { return parts_->build->done(); }
+
+void TMemo::Preparation::step() {
+    parts_->build->step();
+    if (done() && parts_->runs.empty()) {
+        parts_->runs = parts_->build->finish();
+    }
+}
+
+double TMemo::Preparation::progress() const { return parts_->build->progress(); }
+
+std::string TMemo::Preparation::takeBytes() {
+    while (!done()) {
+        step();
+    }
+    return std::move(parts_->bytes);
+}
+
+std::unique_ptr<TMemo::Preparation> TMemo::prepare(std::string bytes) {
+    auto parts = std::make_unique<Preparation::Parts>();
+    parts->bytes = std::move(bytes);
+    parts->marked = splitByteOrderMark(parts->bytes);
+    parts->document.reset(newDocument());
+    parts->build.emplace(*parts->document, parts->marked.body, history_->runPositions());
+    return std::unique_ptr<Preparation>(new Preparation(std::move(parts)));
+}
+
+void TMemo::offer(std::unique_ptr<Preparation> prepared) {
+    prepared->takeBytes(); // what is left of the build, if anything
+    offered_ = std::move(prepared);
+}
+
+void TMemo::dropOffered() { offered_.reset(); }
 
 void TMemo::replaceText(std::string bytes) {
     emit aboutToReplace();
     const bool unsavedBefore = document()->isModified();
     const MarkedBytes marked = splitByteOrderMark(bytes);
-    if (history_->untouched()) {
-        // Where the history starts: an undo never takes the journal back to nothing.
-        showBytes(marked.body, marked.byteOrderMark);
+    // Built ahead when offered for these very bytes; their runs are the bytes.
+    std::unique_ptr<Preparation> prepared = std::move(offered_);
+    if (prepared && !(prepared->parts_->marked.byteOrderMark == marked.byteOrderMark &&
+                      runsHold(prepared->parts_->runs, marked.body))) {
+        prepared.reset();
+    }
+    std::unique_ptr<QTextDocument> doc;
+    std::vector<JournalRuns::Run> runs;
+    if (prepared) {
+        doc = std::move(prepared->parts_->document);
+        runs = std::move(prepared->parts_->runs);
     } else {
-        history_->add(textCursor().position());
-        {
-            const ChangingItself guard(changingItself_);
-            setDocument(history_->document());
-        }
-        showBytes(marked.body, marked.byteOrderMark);
-        history_->bound();
+        doc.reset(newDocument());
+        runs = buildInto(*doc, marked.body);
+    }
+    prepared.reset();
+    // Where the history starts, the empty journal nobody touched goes: an undo never takes
+    // the journal back to nothing.
+    const bool untouched = history_->untouched();
+    history_->add(textCursor().position(), doc.release());
+    history_->shownAnew(std::move(runs), marked.byteOrderMark);
+    {
+        const ChangingItself guard(changingItself_);
+        setDocument(history_->document());
+    }
+    if (untouched) {
+        history_->dropPast();
+    }
+    history_->bound();
+    {
+        // A clean format for what is typed next, whatever the caret stood on before.
+        const ChangingItself guard(changingItself_);
+        setCurrentCharFormat(QTextCharFormat());
     }
     // Unsaved exactly when its bytes are not those last loaded or saved.
     const bool unsaved = history_->differsFromSaved();
@@ -175,12 +235,12 @@ void TMemo::replaceText(std::string bytes) {
 void TMemo::switchTo(std::size_t index) {
     const journal::RecorderState recorderBefore = history_->recorderState();
     const JournalHistory::Reached reached = history_->moveTo(index, textCursor().position());
+    if (reached.body) {
+        history_->shownAnew(buildInto(*history_->document(), *reached.body), history_->byteOrderMark());
+    }
     {
         const ChangingItself guard(changingItself_);
         setDocument(history_->document());
-    }
-    if (reached.body) {
-        showBytes(*reached.body, history_->byteOrderMark());
     }
     QTextCursor caret(document());
     caret.setPosition(std::clamp(reached.caret, 0, document()->characterCount() - 1));
@@ -273,6 +333,19 @@ void TMemo::typeText(const QString& text) {
     QTextCursor cursor = textCursor();
     cursor.insertText(text, QTextCharFormat());
     QMetaObject::invokeMethod(this, &TMemo::ensureCursorVisible, Qt::QueuedConnection);
+}
+
+void TMemo::resizeEvent(QResizeEvent* event) {
+    // Every document of the memo's stays laid out at its width; the one shown first, so that
+    // the memo need not lay it out itself.
+    const int width = viewport()->width();
+    if (auto* shown = qobject_cast<MemoDocument*>(document())) {
+        shown->fitTo(width);
+    }
+    for (MemoDocument* doc : findChildren<MemoDocument*>(Qt::FindDirectChildrenOnly)) {
+        doc->fitTo(width);
+    }
+    QPlainTextEdit::resizeEvent(event);
 }
 
 void TMemo::keyPressEvent(QKeyEvent* event) {

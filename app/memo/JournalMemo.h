@@ -2,6 +2,7 @@
 
 #include <QPlainTextEdit>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -34,6 +35,30 @@ public:
     // touched yet (empty, nothing to undo) the history starts with the replacement instead.
     // The journal is then unsaved when its bytes are not those last loaded or saved.
     void replaceText(std::string bytes) override;
+
+    // A journal being made ready to show, a slice at a time, away from the one shown: the
+    // thread can paint and answer between slices, and a preparation dropped changes nothing.
+    class Preparation {
+    public:
+        ~Preparation();
+        bool done() const;
+        void step();
+        // How much of it is ready, from 0 to 1.
+        double progress() const;
+        // Finishes what is left, and gives its bytes away: they are in its runs now.
+        std::string takeBytes();
+
+    private:
+        friend class TMemo;
+        struct Parts;
+        explicit Preparation(std::unique_ptr<Parts> parts);
+        std::unique_ptr<Parts> parts_;
+    };
+    std::unique_ptr<Preparation> prepare(std::string bytes);
+    // The next replaceText of the same bytes shows the journal prepared, without building it.
+    void offer(std::unique_ptr<Preparation> prepared);
+    // A preparation offered and not taken goes.
+    void dropOffered();
 
     // The journal's bytes are those on disk now, loaded or saved: unsaved changes are what
     // differs from them. Once they are empty, the journal's byte-order mark is gone.
@@ -80,6 +105,7 @@ signals:
     void recorderStateChanged();
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -87,8 +113,8 @@ protected:
 private:
     QTextDocument* newDocument();
     void watch(QTextDocument* doc);
-    // `body` is without the mark.
-    void showBytes(std::string_view body, bool byteOrderMark);
+    // Builds the journal of `body` (without the mark) in a document not shown.
+    std::vector<JournalRuns::Run> buildInto(QTextDocument& document, std::string_view body);
     // Shows the journal at `index` of the history in the state it was left in.
     void switchTo(std::size_t index);
     // An undo or redo within the shown journal's own steps.
@@ -98,4 +124,5 @@ private:
     bool undoing_ = false;
     // Made once the widget is set up: its documents take their options from it.
     std::optional<JournalHistory> history_;
+    std::unique_ptr<Preparation> offered_;
 };

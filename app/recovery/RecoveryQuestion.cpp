@@ -164,7 +164,9 @@ void offerOrphans(QWidget* parent, RecoveryCopy& copy, const RestoreJournal& res
             return; // kept for the next start
         }
         if (box.clickedButton() == restore) {
-            restoreJournal(bytes, orphan.measurement());
+            if (!restoreJournal(bytes, orphan.measurement())) {
+                return;
+            }
             // Our own copy first, then the orphan goes: the journal is never in neither.
             copy.update();
             orphan.remove();

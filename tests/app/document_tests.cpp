@@ -7,6 +7,7 @@
 
 #include "AppTestMain.h"
 #include "journal/Journal.h"
+#include "memo/JournalBuild.h"
 #include "memo/JournalDocument.h"
 
 namespace {
@@ -57,15 +58,19 @@ class DocumentTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Shown in a document, every journal comes back byte for byte: gathered from the whole
-    // document, from its runs as shown, and from runs gathered anew; each line a line of the
-    // document.
+    // Shown in a document, in slices of any size, every journal comes back byte for byte:
+    // gathered from the whole document, from its runs as shown, and from runs gathered anew;
+    // each line a line of the document.
     void journalsComeBackByteForByte() {
         for (const auto& [name, journal] : kJournals) {
-            for (int runPositions : {1, 3, JournalRuns::kPositions}) {
-                const QByteArray where = QByteArray(name) + ", runs of " + QByteArray::number(runPositions);
+            for (const auto& [runPositions, sliceBytes] : {std::pair<int, std::size_t>{1, 1}, {3, 2},
+                                                           {JournalRuns::kPositions, 5},
+                                                           {JournalRuns::kPositions, JournalBuild::kSliceBytes}}) {
+                const QByteArray where = QByteArray(name) + ", runs of " + QByteArray::number(runPositions) +
+                                         ", slices of " + QByteArray::number(qulonglong(sliceBytes));
                 QTextDocument document;
-                const std::vector<JournalRuns::Run> runs = showJournal(document, journal, runPositions);
+                const std::vector<JournalRuns::Run> runs =
+                    JournalBuild(document, journal, runPositions, sliceBytes).finish();
                 QVERIFY2(documentBytes(document) == journal, where.constData());
                 QVERIFY2(joined(runs) == journal, where.constData());
                 QVERIFY2(positionsOf(runs) == document.characterCount(), where.constData());

@@ -9,6 +9,7 @@
 #include "AppTestMain.h"
 #include "journal/Journal.h"
 #include "journal/Recorder.h"
+#include "memo/JournalBuild.h"
 #include "memo/JournalDocument.h"
 #include "memo/JournalHistory.h"
 
@@ -30,22 +31,23 @@ struct Documents {
     std::unique_ptr<JournalHistory> history;
 
     explicit Documents(HistoryLimits limits = {}, int runPositions = 3) {
-        history = std::make_unique<JournalHistory>(
-            [this] {
-                auto* doc = new QTextDocument(&owner);
-                QObject::connect(doc, &QTextDocument::contentsChange, &owner, [this, doc](int at, int removed, int added) {
-                    if (doc == history->document()) {
-                        history->runs().changed(at, removed, added, doc->characterCount());
-                    }
-                });
-                QObject::connect(doc, &QTextDocument::undoCommandAdded, &owner, [this, doc] {
-                    if (doc == history->document()) {
-                        history->stepAdded();
-                    }
-                });
-                return doc;
-            },
-            [this] { ++dropped; }, runPositions, limits);
+        history = std::make_unique<JournalHistory>([this] { return newDocument(); }, [this] { ++dropped; },
+                                                   runPositions, limits);
+    }
+
+    QTextDocument* newDocument() {
+        auto* doc = new QTextDocument(&owner);
+        QObject::connect(doc, &QTextDocument::contentsChange, &owner, [this, doc](int at, int removed, int added) {
+            if (doc == history->document()) {
+                history->runs().changed(at, removed, added, doc->characterCount());
+            }
+        });
+        QObject::connect(doc, &QTextDocument::undoCommandAdded, &owner, [this, doc] {
+            if (doc == history->document()) {
+                history->stepAdded();
+            }
+        });
+        return doc;
     }
 
     // Shows `file` in the shown journal's document, as a load does.
@@ -58,7 +60,7 @@ struct Documents {
         history->shownAnew(std::move(runs), file.byteOrderMark);
     }
     void replace(const std::string& file, int caret = 0) {
-        history->add(caret);
+        history->add(caret, newDocument());
         show(file);
         history->bound();
     }

@@ -1,0 +1,170 @@
+#include "JournalLoading.h"
+
+#include "memo/JournalMemo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+JournalLoading::JournalLoading(QMainWindow& window, TMemo& memo)
+    : QObject(&window), window_(window), memo_(memo), panel_(new QWidget(memo.parentWidget())) {
+    panel_->setObjectName(QStringLiteral("loadingPanel"));
+    panel_->setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(panel_);
+    layout->setContentsMargins(4, 2, 4, 2);
+    bar_ = new QProgressBar(panel_);
+    bar_->setObjectName(QStringLiteral("loadingProgress"));
+    bar_->setRange(0, 1000);
+    bar_->setTextVisible(false);
+    bar_->setAccessibleName(QStringLiteral("Загрузка журнала"));
+    cancelButton_ = new QPushButton(QStringLiteral("Отмена"), panel_);
+    cancelButton_->setObjectName(QStringLiteral("loadingCancel"));
+    layout->addWidget(bar_, 1);
+    layout->addWidget(cancelButton_);
+    connect(cancelButton_, &QPushButton::clicked, this, &JournalLoading::cancel);
+    panel_->hide();
+}
+
+JournalLoading::~JournalLoading() = default;
+
+void JournalLoading::cancel() { cancelled_ = true; }
+
+std::optional<std::string> JournalLoading::prepare(std::string bytes) {
+    if (running_) {
+        throw std::logic_error("Журнал уже загружается.");
+    }
+    if (bytes.size() < kAtOnce) {
+        return bytes;
+    }
+    running_ = true;
+    cancelled_ = false;
+    holdControls();
+    // Busy, yet answering: the cancel can be clicked.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    std::exception_ptr failed;
+    std::unique_ptr<TMemo::Preparation> preparation;
+    try {
+        preparation = memo_.prepare(std::move(bytes));
+        runSlices(*preparation);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    panel_->hide();
+    QApplication::restoreOverrideCursor();
+    releaseControls();
+    running_ = false;
+    if (failed) {
+        std::rethrow_exception(failed);
+    }
+    // The loop also ends when the program does.
+    if (cancelled_ || !preparation->done()) {
+        return std::nullopt;
+    }
+    std::string prepared = preparation->takeBytes();
+    memo_.offer(std::move(preparation));
+    return prepared;
+}
+
+void JournalLoading::runSlices(TMemo::Preparation& preparation) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QEventLoop loop;
+    QShortcut escape(QKeySequence::Cancel, &window_);
+    connect(&escape, &QShortcut::activated, this, &JournalLoading::cancel);
+    std::exception_ptr failed;
+    // One slice each time the window has nothing else to do.
+    QTimer slices;
+    slices.setInterval(0);
+    connect(&slices, &QTimer::timeout, &loop, [&] {
+        try {
+            if (cancelled_) {
+                loop.quit();
+                return;
+            }
+            preparation.step();
+            bar_->setValue(static_cast<int>(preparation.progress() * 1000));
+            if (preparation.done()) {
+                loop.quit();
+            } else if (panel_->isHidden() && elapsed.elapsed() >= kQuietMs) {
+                showProgress();
+            }
+        } catch (...) {
+            failed = std::current_exception();
+            loop.quit();
+        }
+    });
+    slices.start();
+    loop.exec();
+    if (failed) {
+        std::rethrow_exception(failed);
+    }
+}
+
+void JournalLoading::showProgress() {
+    const QRect memo = memo_.geometry();
+    const int height = panel_->sizeHint().height();
+    panel_->setGeometry(memo.x(), memo.bottom() + 1 - height, memo.width(), height);
+    panel_->show();
+    panel_->raise();
+    cancelButton_->setFocus();
+    emit progressShown();
+}
+
+// Disables every control of the program but the cancel: the main window's, its menu's, and
+// those of any other window open.
+void JournalLoading::holdControls() {
+    focused_ = QApplication::focusWidget();
+    const auto hold = [this](QWidget* widget) {
+        if (widget && widget != panel_ && widget->isEnabled()) {
+            widget->setEnabled(false);
+            heldWidgets_.emplace_back(widget);
+        }
+    };
+    for (QWidget* child : memo_.parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        hold(child);
+    }
+    if (QMenuBar* menu = window_.menuBar()) {
+        hold(menu);
+        // Their shortcuts would work without the menu.
+        for (QAction* action : menu->actions()) {
+            if (action->isEnabled()) {
+                action->setEnabled(false);
+                heldActions_.emplace_back(action);
+            }
+        }
+    }
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other != &window_ && other->isVisible()) {
+            hold(other);
+        }
+    }
+}
+
+void JournalLoading::releaseControls() {
+    for (const QPointer<QWidget>& widget : std::exchange(heldWidgets_, {})) {
+        if (widget) {
+            widget->setEnabled(true);
+        }
+    }
+    for (const QPointer<QAction>& action : std::exchange(heldActions_, {})) {
+        if (action) {
+            action->setEnabled(true);
+        }
+    }
+    if (focused_) {
+        focused_->setFocus();
+    }
+}

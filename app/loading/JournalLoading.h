@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "memo/JournalMemo.h"
+
+class QAction;
+class QMainWindow;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+
+// Makes a journal ready for the memo without holding the window. A long journal is prepared
+// a slice at a time while the window paints, moves and answers; past a moment a progress bar
+// shows over the bottom of the memo with "Отмена" (Escape too). Meanwhile every other control
+// of the program is disabled, so that nothing typed or clicked lands in a journal that is
+// about to go, or in one half-built; a cancel leaves everything as it was.
+class JournalLoading : public QObject {
+    Q_OBJECT
+
+public:
+    // Journals shorter than this are shown at once: they take a moment at most.
+    static constexpr std::size_t kAtOnce = std::size_t{1} << 20;
+    // The progress bar shows once a load has taken this long.
+    static constexpr int kQuietMs = 300;
+
+    JournalLoading(QMainWindow& window, TMemo& memo);
+    ~JournalLoading() override;
+
+    // Prepares `bytes` for the memo and offers them to it (TMemo::offer), waiting here while
+    // the window goes on; returns them for the memo's replaceText, or nothing when the load
+    // was cancelled, or the program is ending.
+    std::optional<std::string> prepare(std::string bytes);
+    bool running() const { return running_; }
+    // Stops the load that runs; it returns nothing.
+    void cancel();
+
+signals:
+    // The progress bar and its cancel are showing.
+    void progressShown();
+
+private:
+    // Prepares slice by slice until done or cancelled, the window going on between slices.
+    void runSlices(TMemo::Preparation& preparation);
+    void showProgress();
+    void holdControls();
+    void releaseControls();
+
+    QMainWindow& window_;
+    TMemo& memo_;
+    QWidget* panel_;
+    QProgressBar* bar_;
+    QPushButton* cancelButton_;
+    bool running_ = false;
+    bool cancelled_ = false;
+    // What was disabled for the load, to be enabled again after it.
+    std::vector<QPointer<QWidget>> heldWidgets_;
+    std::vector<QPointer<QAction>> heldActions_;
+    QPointer<QWidget> focused_;
+};
