@@ -11,7 +11,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <exception>
@@ -41,6 +41,14 @@ JournalLoading::JournalLoading(QMainWindow& window, TMemo& memo)
 JournalLoading::~JournalLoading() = default;
 
 void JournalLoading::cancel() { cancelled_ = true; }
+
+bool JournalLoading::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+        cancel();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 std::optional<std::string> JournalLoading::prepare(std::string bytes) {
     if (running_) {
@@ -82,8 +90,8 @@ void JournalLoading::runSlices(TMemo::Preparation& preparation) {
     QElapsedTimer elapsed;
     elapsed.start();
     QEventLoop loop;
-    QShortcut escape(QKeySequence::Cancel, &window_);
-    connect(&escape, &QShortcut::activated, this, &JournalLoading::cancel);
+    // Escape stops the load wherever it is pressed: the controls that would take it are disabled.
+    qApp->installEventFilter(this);
     std::exception_ptr failed;
     // One slice each time the window has nothing else to do.
     QTimer slices;
@@ -108,6 +116,7 @@ void JournalLoading::runSlices(TMemo::Preparation& preparation) {
     });
     slices.start();
     loop.exec();
+    qApp->removeEventFilter(this);
     if (failed) {
         std::rethrow_exception(failed);
     }

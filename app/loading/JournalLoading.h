@@ -45,6 +45,9 @@ signals:
     // The progress bar and its cancel are showing.
     void progressShown();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // Prepares slice by slice until done or cancelled, the window going on between slices.
     void runSlices(TMemo::Preparation& preparation);

@@ -1,0 +1,230 @@
+#include <QAction>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTextCursor>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "AppTestMain.h"
+#include "loading/JournalLoading.h"
+#include "memo/JournalMemo.h"
+#include "recovery/RecoveryCopy.h"
+#include "TestSupport.h"
+#include "Unit1.h"
+#include "WindowTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A journal long enough to be loaded a slice at a time.
+std::string longJournal(std::size_t bytes, const std::string& name = "Опыт") {
+    std::string journal;
+    for (int i = 0; journal.size() < bytes; ++i) {
+        journal += name + " " + std::to_string(i) + " начало 23.03.2011 9:05:07\r\n";
+    }
+    return journal;
+}
+
+// Runs `what` as soon as the window's thread is free again: inside a load, between slices.
+void meanwhile(std::function<void()> what) { QTimer::singleShot(0, std::move(what)); }
+
+// Everything a load could change.
+struct State {
+    std::string journal;
+    bool unsaved;
+    std::size_t journals;
+    bool canUndo;
+    std::string copy;
+    std::string file;
+    std::size_t versions;
+
+    bool operator==(const State&) const = default;
+};
+
+} // namespace
+
+class LoadingTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<windowtest::ShownWindow> window;
+    TForm1* form = nullptr;
+
+    JournalLoading& loading() { return *form->findChild<JournalLoading*>(); }
+
+    State state() {
+        form->recoveryCopy().update();
+        const fs::path copy = form->recoveryCopy().path();
+        return {form->Memo1->text(),
+                form->Memo1->hasUnsavedChanges(),
+                form->Memo1->journalCount(),
+                form->Memo1->canUndo(),
+                fs::exists(copy) ? testsupport::readFile(copy) : "(none)",
+                fs::exists("research.txt") ? testsupport::readFile("research.txt") : "(none)",
+                form->earlierVersions().listAll().size()};
+    }
+
+    // Every control enabled again, the menu's commands too.
+    void checkControlsBack() {
+        for (QWidget* control : {static_cast<QWidget*>(form->Memo1), static_cast<QWidget*>(form->Edit1),
+                                 static_cast<QWidget*>(form->Button1), static_cast<QWidget*>(form->MainMenu1)}) {
+            QVERIFY(control->isEnabled());
+        }
+        for (QAction* action : {form->MenuItem1, form->MenuItem2, form->MenuItem3, form->MenuItem4}) {
+            QVERIFY(action->isEnabled());
+        }
+        QVERIFY(!loading().running());
+    }
+
+private slots:
+    void init() {
+        window = std::make_unique<windowtest::ShownWindow>();
+        form = window->form.get();
+    }
+    void cleanup() {
+        window.reset();
+        form = nullptr;
+    }
+
+    // However it is stopped, a load half-way leaves the journal, its history, the recovery
+    // copy, research.txt and the earlier versions exactly as they were.
+    void aStoppedLoadChangesNothing_data() {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("stop");
+        for (const char* shown : {"untouched", "edited", "saved"}) {
+            for (const char* stop : {"Escape", "Отмена", "close"}) {
+                QTest::addRow("%s, %s", shown, stop) << shown << stop;
+            }
+        }
+    }
+    void aStoppedLoadChangesNothing() {
+        QFETCH(QString, shown);
+        QFETCH(QString, stop);
+        if (shown != "untouched") {
+            form->Memo1->replaceText("first\r\n");
+            form->Memo1->typeText("typed");
+            if (shown == "saved") {
+                window->clickMenu(form->MenuItem1);
+            }
+        }
+        testsupport::writeFile("research.txt", longJournal(3 * JournalLoading::kAtOnce));
+        const State before = state();
+
+        // Closing stops the load, then closes as ever: asking about unsaved changes (stay).
+        std::optional<windowtest::BoxAnswerer> stay;
+        if (stop == "close") {
+            stay.emplace(windowtest::press(QStringLiteral("Отмена")));
+        }
+        bool stopped = false;
+        meanwhile([&] {
+            QVERIFY(loading().running());
+            if (stop == "Escape") {
+                QTest::keyClick(form, Qt::Key_Escape);
+            } else if (stop == "Отмена") {
+                form->findChild<QPushButton*>("loadingCancel")->click();
+            } else {
+                form->close();
+            }
+            stopped = true;
+        });
+        window->clickMenu(form->MenuItem2);
+        QVERIFY(stopped);
+        QCoreApplication::processEvents(); // a close waits for the load to end
+        if (stay) {
+            QCOMPARE(stay->seen, shown == "edited");
+        }
+        QCOMPARE(form->isVisible(), stop != "close" || shown == "edited");
+        QVERIFY(state() == before);
+        checkControlsBack();
+        if (shown == "edited") {
+            form->Memo1->undoEdit(); // the history goes on where it was
+            QCOMPARE(form->Memo1->text(), std::string("first\r\n"));
+        }
+    }
+
+    // Nothing typed or clicked while a load runs reaches either journal: the controls refuse
+    // it, visibly disabled, and the load ends with the file's bytes alone.
+    void inputDuringALoadReachesNoJournal() {
+        form->Memo1->replaceText("before\r\n");
+        const std::string file = longJournal(3 * JournalLoading::kAtOnce);
+        testsupport::writeFile("research.txt", file);
+        bool tried = false;
+        meanwhile([&] {
+            QVERIFY(!form->Memo1->isEnabled());
+            QVERIFY(!form->Button1->isEnabled());
+            QVERIFY(!form->MenuItem1->isEnabled());
+            QTest::keyClicks(form->Memo1, "xyz");
+            QTest::keyClick(form, Qt::Key_S, Qt::ControlModifier);
+            QTest::mouseClick(form->Button1, Qt::LeftButton);
+            form->Memo1->setFocus();
+            QTest::keyClicks(nullptr, "abc");
+            tried = true;
+        });
+        window->clickMenu(form->MenuItem2);
+        QVERIFY(tried);
+        QCOMPARE(form->Memo1->text(), file);
+        QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
+        form->Memo1->undoEdit();
+        QCOMPARE(form->Memo1->text(), std::string("before\r\n"));
+        QCOMPARE(testsupport::readFile("research.txt"), file);
+        checkControlsBack();
+    }
+
+    // A load that takes a while shows its progress with the cancel, which takes the keys.
+    void aStoppedRestoreKeepsTheCopyForNextTime() {
+        const std::string journal = longJournal(3 * JournalLoading::kAtOnce);
+        {
+            TForm1 dying(window->clock, journal::RegionalSettings{}, window->recoveryDirectory());
+            dying.Memo1->replaceText(journal);
+            dying.recoveryCopy().update();
+        } // its copy stays
+        Form1 = form;
+        const State before = state();
+        for (const bool stop : {true, false}) {
+            windowtest::BoxAnswerer restore(windowtest::press(QStringLiteral("Восстановить")));
+            QTimer whileLoading;
+            connect(&whileLoading, &QTimer::timeout, this, [&] {
+                if (loading().running()) {
+                    whileLoading.stop();
+                    QTest::keyClick(form, Qt::Key_Escape);
+                }
+            });
+            if (stop) {
+                whileLoading.start(0);
+            }
+            form->offerRecovery();
+            QVERIFY(restore.seen);
+            if (stop) {
+                QVERIFY(!whileLoading.isActive());
+                QVERIFY(state() == before);
+            } else {
+                QCOMPARE(form->Memo1->text(), journal); // offered again, and restored
+            }
+        }
+    }
+
+    void aLongLoadShowsItsProgress() {
+        testsupport::writeFile("research.txt", longJournal(16 * JournalLoading::kAtOnce));
+        QSignalSpy shown(&loading(), &JournalLoading::progressShown);
+        connect(&loading(), &JournalLoading::progressShown, this, [this] {
+            auto* cancel = form->findChild<QPushButton*>("loadingCancel");
+            QVERIFY(cancel->isVisible());
+            QVERIFY(cancel->hasFocus());
+            QTest::keyClick(cancel, Qt::Key_Escape);
+        });
+        window->clickMenu(form->MenuItem2);
+        QCOMPARE(shown.count(), 1);
+        QVERIFY(form->Memo1->text().empty());
+        QVERIFY(!form->findChild<QPushButton*>("loadingCancel")->isVisible());
+    }
+};
+
+TIMEJOURNAL_TEST_MAIN(LoadingTest)
+#include "loading_tests.moc"
