@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -275,9 +276,21 @@ public:
         case 3: // a selection typed over
             edit(from, to, [&] { memo_.typeText(text); }, text);
             break;
-        case 4: // select all, type
-            edit(0, static_cast<int>(history_.current().units.size()), [&] { memo_.typeText(text); }, text);
+        case 4: { // the whole journal selected, then typed over, deleted or cut
+            const int all = static_cast<int>(history_.current().units.size());
+            switch (step.position % 3) {
+            case 0:
+                edit(0, all, [&] { memo_.typeText(text); }, text);
+                break;
+            case 1:
+                edit(0, all, [&] { press(Qt::Key_Delete); }, QString());
+                break;
+            default:
+                edit(0, all, [&] { press(Qt::Key_X, Qt::ControlModifier); }, QString());
+                break;
+            }
             break;
+        }
         case 5: // cut, then paste elsewhere, as one step
             cutAndPaste(from, to, step.position % 7);
             break;
@@ -350,6 +363,11 @@ private:
     };
     Ticking clock_;
     journal::RegionalSettings settings_;
+
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(&memo_, &event);
+    }
 
     // Selects [from, to), then lets `action` replace it by `inserted`, as one undo step.
     template <class Action> void edit(int from, int to, Action action, const QString& inserted) {

@@ -7,7 +7,7 @@ scripts/setup.sh bench
 cmake --preset bench >/dev/null
 cmake --build --preset bench
 export QT_QPA_PLATFORM=offscreen
-for program in journal_bench memo_bench; do
+for program in journal_bench memo_bench load_bench; do
     echo "== $program"
     "build/bench/bench/$program" --benchmark_color=false "$@"
 done

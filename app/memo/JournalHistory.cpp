@@ -134,6 +134,17 @@ void JournalHistory::add(int caret, QTextDocument* document) {
     current_ = eras_.size() - 1;
 }
 
+void JournalHistory::addEdited(int caret, QTextDocument* document) {
+    const bool byteOrderMark = eras_[current_].byteOrderMark;
+    add(caret, document);
+    Era& era = eras_[current_];
+    era.edited = true;
+    // The mark is the file's: it stays with what replaces the text.
+    era.byteOrderMark = byteOrderMark;
+    era.steps.assign(1, StepState{era.recorder, byteOrderMark});
+    era.runs.forget(document->characterCount());
+}
+
 void JournalHistory::dropPast() {
     if (current_ == 0) {
         return;
@@ -181,8 +192,10 @@ JournalHistory::Reached JournalHistory::moveTo(std::size_t index, int caret) {
 void JournalHistory::bound() {
     qsizetype live = 0;
     std::vector<std::size_t> byDistance;
+    // The journal an edit of the whole replaced is kept whole while it is one undo away.
+    const std::size_t wholeBefore = eras_[current_].edited ? current_ - 1 : current_;
     for (std::size_t i = 0; i < eras_.size(); ++i) {
-        if (i != current_ && eras_[i].document) {
+        if (i != current_ && i != wholeBefore && eras_[i].document) {
             byDistance.push_back(i);
         }
     }

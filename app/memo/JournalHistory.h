@@ -85,6 +85,10 @@ public:
     void add(int caret, QTextDocument* document);
     // The journals before the shown one go, once nothing shows their documents.
     void dropPast();
+    // Puts the journal an edit of the whole shown one made after it, in `document`, and
+    // shows it: as add() does, and the journal it replaced keeps its document while it is
+    // one undo away, so that the undo costs what it would within one journal.
+    void addEdited(int caret, QTextDocument* document);
     // The journals after the shown one go: a new edit ends the chance to redo them.
     void dropFuture();
     // What the memo shows when it goes to another journal of the history.
@@ -118,6 +122,8 @@ private:
         // (availableUndoSteps): as it was when the step that ends there was made.
         std::vector<StepState> steps;
         journal::RecorderState recorder;
+        // Made by an edit of the whole journal before it.
+        bool edited = false;
     };
 
     Era newEra(QTextDocument* document, const journal::RecorderState& recorder);

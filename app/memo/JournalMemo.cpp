@@ -5,7 +5,9 @@
 #include "JournalDocument.h"
 #include "MemoDocument.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -48,6 +50,15 @@ bool runsHold(const std::vector<JournalRuns::Run>& runs, std::string_view bytes)
         bytes.remove_prefix(run.bytes->size());
     }
     return bytes.empty();
+}
+
+// A key that removes the selection.
+bool deletes(const QKeyEvent& event) {
+    const bool plain = !(event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+    return ((event.key() == Qt::Key_Backspace || event.key() == Qt::Key_Delete) && plain) ||
+           event.matches(QKeySequence::Delete) || event.matches(QKeySequence::Backspace) ||
+           event.matches(QKeySequence::DeleteEndOfWord) || event.matches(QKeySequence::DeleteStartOfWord) ||
+           event.matches(QKeySequence::DeleteEndOfLine) || event.matches(QKeySequence::DeleteCompleteLine);
 }
 
 } // namespace
@@ -207,19 +218,35 @@ void TMemo::replaceText(std::string bytes) {
     const bool untouched = history_->untouched();
     history_->add(textCursor().position(), doc.release());
     history_->shownAnew(std::move(runs), marked.byteOrderMark);
-    {
-        const ChangingItself guard(changingItself_);
-        setDocument(history_->document());
-    }
+    showAdded(unsavedBefore, 0);
     if (untouched) {
         history_->dropPast();
     }
-    history_->bound();
+}
+
+void TMemo::replaceWhole(const QString& text) {
+    const bool unsavedBefore = document()->isModified();
+    std::unique_ptr<QTextDocument> doc(newDocument());
+    doc->setUndoRedoEnabled(false);
+    QTextCursor(doc.get()).insertText(text, QTextCharFormat());
+    doc->setUndoRedoEnabled(true);
+    const int end = doc->characterCount() - 1;
+    history_->addEdited(textCursor().position(), doc.release());
+    showAdded(unsavedBefore, end);
+}
+
+void TMemo::showAdded(bool unsavedBefore, int caret) {
     {
-        // A clean format for what is typed next, whatever the caret stood on before.
         const ChangingItself guard(changingItself_);
+        setDocument(history_->document());
+        QTextCursor at(document());
+        at.setPosition(caret);
+        setTextCursor(at);
+        // A clean format for what is typed next, whatever the caret stood on before.
         setCurrentCharFormat(QTextCharFormat());
     }
+    ensureCursorVisible();
+    history_->bound();
     // Unsaved exactly when its bytes are not those last loaded or saved.
     const bool unsaved = history_->differsFromSaved();
     {
@@ -231,6 +258,14 @@ void TMemo::replaceText(std::string bytes) {
         emit modifiedChanged(unsaved);
     }
 }
+
+bool TMemo::wholeSelected() const {
+    const QTextCursor cursor = textCursor();
+    return cursor.hasSelection() && cursor.selectionStart() == 0 &&
+           cursor.selectionEnd() == document()->characterCount() - 1;
+}
+
+void TMemo::copyWhole() { QGuiApplication::clipboard()->setText(document()->toPlainText()); }
 
 void TMemo::switchTo(std::size_t index) {
     const journal::RecorderState recorderBefore = history_->recorderState();
@@ -325,6 +360,10 @@ void TMemo::stepWithin(void (QPlainTextEdit::*step)()) {
 void TMemo::setRecorderState(const journal::RecorderState& state) { history_->setRecorderState(state); }
 
 void TMemo::typeText(const QString& text) {
+    if (wholeSelected()) {
+        replaceWhole(text);
+        return;
+    }
     // A clean format: typed text must not take a break's kind or a character's original bytes
     // from its neighbours.
     // The widget's own caret stood where the text goes, so it ends up after it. Setting it
@@ -336,14 +375,10 @@ void TMemo::typeText(const QString& text) {
 }
 
 void TMemo::resizeEvent(QResizeEvent* event) {
-    // Every document of the memo's stays laid out at its width; the one shown first, so that
-    // the memo need not lay it out itself.
-    const int width = viewport()->width();
-    if (auto* shown = qobject_cast<MemoDocument*>(document())) {
-        shown->fitTo(width);
-    }
+    // Every document of the memo's stays laid out at its width, before the memo would lay
+    // out the one it shows itself.
     for (MemoDocument* doc : findChildren<MemoDocument*>(Qt::FindDirectChildrenOnly)) {
-        doc->fitTo(width);
+        doc->fitTo(viewport()->width());
     }
     QPlainTextEdit::resizeEvent(event);
 }
@@ -354,9 +389,16 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
         undoEdit();
     } else if (event->matches(QKeySequence::Redo) || ctrlY) {
         redoEdit();
+    } else if (wholeSelected() && event->matches(QKeySequence::Copy)) {
+        copyWhole();
     } else if (isReadOnly()) {
         QPlainTextEdit::keyPressEvent(event);
         return;
+    } else if (wholeSelected() && event->matches(QKeySequence::Cut)) {
+        copyWhole();
+        replaceWhole(QString());
+    } else if (wholeSelected() && deletes(*event)) {
+        replaceWhole(QString());
     } else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
                event->matches(QKeySequence::InsertLineSeparator)) {
         typeText(QStringLiteral("\n"));
@@ -387,6 +429,22 @@ void TMemo::contextMenuEvent(QContextMenuEvent* event) {
             action->disconnect();
             action->setEnabled(canRedo());
             connect(action, &QAction::triggered, this, &TMemo::redoEdit);
+        }
+        // The whole journal is copied and replaced at once, not taken apart line by line.
+        if (wholeSelected()) {
+            const QString name = action->objectName();
+            if (name == QLatin1String("edit-copy") || name == QLatin1String("edit-cut") ||
+                name == QLatin1String("edit-delete")) {
+                action->disconnect();
+                connect(action, &QAction::triggered, this, [this, name] {
+                    if (name != QLatin1String("edit-delete")) {
+                        copyWhole();
+                    }
+                    if (name != QLatin1String("edit-copy")) {
+                        replaceWhole(QString());
+                    }
+                });
+            }
         }
     }
     menu->exec(event->globalPos());

@@ -113,6 +113,14 @@ protected:
 private:
     QTextDocument* newDocument();
     void watch(QTextDocument* doc);
+    // The whole journal is selected.
+    bool wholeSelected() const;
+    // What an edit of the whole selected journal does: the journal becomes `text`, in a
+    // document of its own, and the one it replaced stays whole, one undo away.
+    void replaceWhole(const QString& text);
+    void copyWhole();
+    // Shows the journal the history just added, with the caret at `caret`.
+    void showAdded(bool unsavedBefore, int caret);
     // Builds the journal of `body` (without the mark) in a document not shown.
     std::vector<JournalRuns::Run> buildInto(QTextDocument& document, std::string_view body);
     // Shows the journal at `index` of the history in the state it was left in.

@@ -173,6 +173,31 @@ private slots:
         QCOMPARE(tight.text(), files[1]);
     }
 
+    // The journal an edit of the whole replaced keeps its document while it is one undo
+    // away, however long: the undo shows it at once. Further away it is bounded as any.
+    void aJournalEditedWholeStaysWholeOneUndoAway() {
+        HistoryLimits limits;
+        limits.liveCharacters = 0;
+        Documents d(limits);
+        d.show("\xef\xbb\xbf" "a long journal\r\n");
+        QTextDocument* whole = d.history->document();
+        auto* edited = d.newDocument();
+        QTextCursor(edited).insertText(QStringLiteral("x"));
+        d.history->addEdited(0, edited);
+        d.history->bound();
+        QCOMPARE(d.history->liveJournalCount(), std::size_t{2});
+        QCOMPARE(d.text(), std::string("\xef\xbb\xbfx")); // the mark is the file's
+        d.moveTo(0);
+        QCOMPARE(d.history->document(), whole);
+        QCOMPARE(d.text(), std::string("\xef\xbb\xbf" "a long journal\r\n"));
+
+        d.moveTo(1);
+        d.replace("loaded\r\n");
+        QCOMPARE(d.history->liveJournalCount(), std::size_t{1});
+        d.moveTo(0);
+        QCOMPARE(d.text(), std::string("\xef\xbb\xbf" "a long journal\r\n"));
+    }
+
     // Unsaved is what differs from the bytes last loaded or saved, however the journal got
     // there; saved empty, the journal loses its mark for what is typed next, and an undo to a
     // state that had it brings it back.

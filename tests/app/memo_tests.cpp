@@ -1,3 +1,5 @@
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -366,6 +368,69 @@ private slots:
         QVERIFY(!memo.canRedo());
         QCOMPARE(memo.journalCount(), std::size_t{1});
         QCOMPARE(memo.text(), std::string("\xef\xbb\xbfloaded one\r\nxy"));
+        memo.markSaved();
+    }
+
+    // An edit of the whole selected journal is one step: the journal becomes what it typed,
+    // deleted or pasted, and an undo brings back the journal before it whole, with its own
+    // undo steps, and its byte-order mark stays the file's.
+    void wholeJournalEditsAreOneStep_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("letter") << "letter" << QByteArray("\xef\xbb\xbfx");
+        QTest::newRow("Enter") << "Enter" << QByteArray("\xef\xbb\xbf\r\n");
+        QTest::newRow("paste") << "paste" << QByteArray("\xef\xbb\xbfpasted\r\nline");
+        QTest::newRow("Delete") << "Delete" << QByteArray();
+        QTest::newRow("Backspace") << "Backspace" << QByteArray();
+        QTest::newRow("cut") << "cut" << QByteArray();
+    }
+    void wholeJournalEditsAreOneStep() {
+        QFETCH(QString, how);
+        QFETCH(QByteArray, after);
+        TMemo memo;
+        memo.show();
+        const std::string loaded = "\xef\xbb\xbfline one\r\nline two\n\xff\r\n";
+        memo.replaceText(loaded);
+        memo.markSaved();
+        QTest::keySequence(&memo, QKeySequence("Ctrl+End"));
+        QTest::keyClicks(&memo, "z");
+        const std::string edited = memo.text();
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted\nline"));
+
+        QTest::keySequence(&memo, QKeySequence::SelectAll);
+        if (how == "letter") {
+            QTest::keyClicks(&memo, "x");
+        } else if (how == "Enter") {
+            QTest::keyClick(&memo, Qt::Key_Return);
+        } else if (how == "paste") {
+            QTest::keySequence(&memo, QKeySequence::Paste);
+        } else if (how == "Delete") {
+            QTest::keyClick(&memo, Qt::Key_Delete);
+        } else if (how == "Backspace") {
+            QTest::keyClick(&memo, Qt::Key_Backspace);
+        } else {
+            QTest::keySequence(&memo, QKeySequence::Cut);
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("line one\nline two\n\uFFFD\nz"));
+        }
+        QCOMPARE(QByteArray::fromStdString(memo.text()), after);
+        QVERIFY(memo.hasUnsavedChanges());
+        QCOMPARE(memo.journalCount(), std::size_t{2});
+        QCOMPARE(memo.liveJournalCount(), std::size_t{2});
+
+        memo.undoEdit();
+        QCOMPARE(memo.text(), edited);
+        memo.undoEdit(); // the journal's own steps are still there
+        QCOMPARE(memo.text(), loaded);
+        QVERIFY(!memo.hasUnsavedChanges());
+        memo.redoEdit();
+        memo.redoEdit();
+        QCOMPARE(QByteArray::fromStdString(memo.text()), after);
+        // Typing goes on in the new journal as anywhere; an emptied journal keeps the file's
+        // mark until it is saved empty.
+        QTest::keyClicks(&memo, "ab");
+        QCOMPARE(QByteArray::fromStdString(memo.text()), (after.isEmpty() ? QByteArray("\xef\xbb\xbf") : after) + "ab");
+        memo.undoEdit();
+        QCOMPARE(QByteArray::fromStdString(memo.text()), after);
         memo.markSaved();
     }
 

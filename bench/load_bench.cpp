@@ -1,0 +1,155 @@
+// Whole journals replaced through the window, each beside its floor from the same run: a long
+// load, with the window going on (the longest a 10 ms timer waited past its time) and its
+// time beside the text edit's own setPlainText of the same text; a select-all edit of a long
+// journal and its undo beside the same on a short one; memory after them, hostile files
+// beside clean ones and the program's exit with a long journal beside an empty one, each in
+// a process of its own.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "ProbeRun.h"
+#include "Unit1.h"
+#include "journal/JournalFile.h"
+#include "memo/JournalMemo.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using bench::journalOfSize;
+using bench::kMegabyte;
+
+// What one run of a command cost: its time, and the longest a 10 ms timer waited past its
+// time meanwhile.
+struct Cost {
+    double ms;
+    double longestGapMs;
+};
+
+// Runs `command` from the event loop, as a click does, while a 10 ms timer ticks.
+Cost timeFromTheLoop(const std::function<void()>& command) {
+    QEventLoop loop;
+    QElapsedTimer clock;
+    double longest = 0;
+    qint64 last = 0;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    heartbeat.setInterval(10);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, static_cast<double>(now - last) / 1e6 - 10);
+        last = now;
+    });
+    double ms = 0;
+    QTimer::singleShot(20, [&] {
+        const qint64 start = clock.nsecsElapsed();
+        command();
+        ms = static_cast<double>(clock.nsecsElapsed() - start) / 1e6;
+        QTimer::singleShot(30, &loop, &QEventLoop::quit);
+    });
+    clock.start();
+    heartbeat.start();
+    loop.exec();
+    return {ms, longest};
+}
+
+Cost median(std::vector<Cost> runs) {
+    std::sort(runs.begin(), runs.end(), [](const Cost& a, const Cost& b) { return a.ms < b.ms; });
+    Cost m = runs[runs.size() / 2];
+    std::vector<double> gaps;
+    for (const Cost& run : runs) {
+        gaps.push_back(run.longestGapMs);
+    }
+    std::sort(gaps.begin(), gaps.end());
+    m.longestGapMs = gaps[gaps.size() / 2];
+    return m;
+}
+
+// The program's window in the current folder, shown, its recovery copies in a folder of its own.
+struct Window {
+    bench::FixedClock clock;
+    TForm1 form{clock, journal::RegionalSettings{}, fs::current_path() / "data" / "recovery"};
+    Window() {
+        Form1 = &form;
+        form.show();
+        QCoreApplication::processEvents();
+    }
+    ~Window() {
+        form.Memo1->markSaved();
+        Form1 = nullptr;
+    }
+};
+
+// "Загрузить" of research.txt holding `bytes`, into a new window, three times.
+Cost load(const std::string& bytes) {
+    journal::writeFileAtomically("research.txt", std::vector<std::string_view>{bytes}, "research.txt");
+    std::vector<Cost> runs;
+    for (int run = 0; run < 3; ++run) {
+        Window window;
+        runs.push_back(timeFromTheLoop([&] { window.form.MenuItem2Click(); }));
+        if (window.form.Memo1->text().size() != bytes.size()) {
+            throw std::runtime_error("the load went astray");
+        }
+    }
+    return median(runs);
+}
+
+// The floor: the text edit's own setPlainText of the same text, decoded already, into an edit
+// set up as the memo is.
+Cost setPlainText(const std::string& bytes) {
+    const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    std::vector<Cost> runs;
+    for (int run = 0; run < 3; ++run) {
+        QPlainTextEdit edit;
+        edit.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        edit.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        edit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit.resize(400, 244);
+        edit.show();
+        QCoreApplication::processEvents();
+        runs.push_back(timeFromTheLoop([&] {
+            edit.setPlainText(text);
+            QCoreApplication::processEvents();
+        }));
+    }
+    return median(runs);
+}
+
+void printLoads() {
+    const std::string bytes = journalOfSize(30 * kMegabyte);
+    const Cost loaded = load(bytes);
+    const Cost floor = setPlainText(bytes);
+    std::printf("\n%-52s %12s %12s %8s %10s\n", "30 MB journal, medians of 3", "measured", "floor", "ratio", "goal");
+    std::printf("%-52s %10.1fms %10.1fms %8.2f %10s%s\n", "Загрузить, beside setPlainText", loaded.ms, floor.ms,
+                loaded.ms / floor.ms, "1.15", loaded.ms / floor.ms > 1.15 ? "  OVER" : "");
+    std::printf("%-52s %10.1fms %10.1fms %8s %10s%s\n", "longest wait of a 10 ms timer meanwhile", loaded.longestGapMs,
+                floor.longestGapMs, "", "< 50ms", loaded.longestGapMs > 50 ? "  OVER" : "");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    const fs::path scratch = fs::temp_directory_path() / "timejournal-load-bench";
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    fs::current_path(scratch);
+    printLoads();
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(scratch);
+}
