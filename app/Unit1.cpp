@@ -170,15 +170,12 @@ void TForm1::MenuItem1Click() {
 }
 
 void TForm1::MenuItem2Click() {
-    std::string bytes;
-    bool same = false;
-    {
-        const WaitCursor waiting;
-        bytes = keeper_->read();
-        same = bytes == Memo1->text();
+    std::optional<std::string> bytes = loading_->readAside([this] { return keeper_->read(); });
+    if (!bytes) {
+        return;
     }
     // Loading what is shown already leaves caret, undo history and text alone.
-    if (!same && !replaceJournal(std::move(bytes), journal::VersionReason::Load)) {
+    if (!Memo1->holds(*bytes) && !replaceJournal(std::move(*bytes), journal::VersionReason::Load)) {
         return;
     }
     Memo1->markSaved();
@@ -206,7 +203,7 @@ void TForm1::MenuItem3Click() {
     connect(&window, &TEarlierVersionsWindow::loadRequested, this, [this](const std::string& bytes) {
         runReportingErrors([this, &bytes] {
             // research.txt is not touched until the user saves.
-            if (bytes != Memo1->text() && replaceJournal(bytes, journal::VersionReason::EarlierVersion)) {
+            if (!Memo1->holds(bytes) && replaceJournal(bytes, journal::VersionReason::EarlierVersion)) {
                 recovery_->update();
             }
         });

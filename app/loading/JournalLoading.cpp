@@ -14,7 +14,10 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <chrono>
 #include <exception>
+#include <future>
+#include <thread>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -50,6 +53,62 @@ bool JournalLoading::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+class JournalLoading::Held {
+public:
+    explicit Held(JournalLoading& loading) : loading_(loading) {
+        loading_.running_ = true;
+        loading_.cancelled_ = false;
+        loading_.holdControls();
+        // Busy, yet answering: the cancel can be clicked.
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        // Escape stops the load wherever it is pressed: the controls that would take it are held.
+        qApp->installEventFilter(&loading_);
+    }
+    ~Held() {
+        qApp->removeEventFilter(&loading_);
+        loading_.panel_->hide();
+        QApplication::restoreOverrideCursor();
+        loading_.releaseControls();
+        loading_.running_ = false;
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+private:
+    JournalLoading& loading_;
+};
+
+std::optional<std::string> JournalLoading::readAside(const std::function<std::string()>& read) {
+    if (running_) {
+        throw std::logic_error("Журнал уже загружается.");
+    }
+    cancelled_ = false;
+    std::packaged_task<std::string()> task(read);
+    std::future<std::string> result = task.get_future();
+    std::thread reader(std::move(task));
+    // Most reads are done before anyone could tell.
+    if (result.wait_for(std::chrono::milliseconds(kQuietMs / 10)) != std::future_status::ready) {
+        const Held held(*this);
+        QEventLoop loop;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (result.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+                loop.quit();
+            }
+        });
+        poll.start(5);
+        loop.exec();
+    }
+    // A read cannot be stopped half-way; the program that ends waits for it.
+    reader.join();
+    std::string bytes = result.get();
+    if (cancelled_) {
+        cancelled_ = false;
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 std::optional<std::string> JournalLoading::prepare(std::string bytes) {
     if (running_) {
         throw std::logic_error("Журнал уже загружается.");
@@ -57,29 +116,15 @@ std::optional<std::string> JournalLoading::prepare(std::string bytes) {
     if (bytes.size() < kAtOnce) {
         return bytes;
     }
-    running_ = true;
-    cancelled_ = false;
-    holdControls();
-    // Busy, yet answering: the cancel can be clicked.
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    std::exception_ptr failed;
     std::unique_ptr<TMemo::Preparation> preparation;
-    try {
+    {
+        const Held held(*this);
         preparation = memo_.prepare(std::move(bytes));
         runSlices(*preparation);
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    panel_->hide();
-    QApplication::restoreOverrideCursor();
-    releaseControls();
-    running_ = false;
-    if (failed) {
-        std::rethrow_exception(failed);
-    }
-    // The loop also ends when the program does.
-    if (cancelled_ || !preparation->done()) {
-        return std::nullopt;
+        // The loop also ends when the program does.
+        if (cancelled_ || !preparation->done()) {
+            return std::nullopt;
+        }
     }
     std::string prepared = preparation->takeBytes();
     memo_.offer(std::move(preparation));
@@ -90,8 +135,6 @@ void JournalLoading::runSlices(TMemo::Preparation& preparation) {
     QElapsedTimer elapsed;
     elapsed.start();
     QEventLoop loop;
-    // Escape stops the load wherever it is pressed: the controls that would take it are disabled.
-    qApp->installEventFilter(this);
     std::exception_ptr failed;
     // One slice each time the window has nothing else to do.
     QTimer slices;
@@ -116,7 +159,6 @@ void JournalLoading::runSlices(TMemo::Preparation& preparation) {
     });
     slices.start();
     loop.exec();
-    qApp->removeEventFilter(this);
     if (failed) {
         std::rethrow_exception(failed);
     }

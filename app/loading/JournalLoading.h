@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ public:
     JournalLoading(QMainWindow& window, TMemo& memo);
     ~JournalLoading() override;
 
+    // Runs `read` on a thread of its own, the window going on meanwhile with its controls held
+    // as for a load; returns what it read, nothing when the user stopped the load meanwhile,
+    // or throws what it threw.
+    std::optional<std::string> readAside(const std::function<std::string()>& read);
     // Prepares `bytes` for the memo and offers them to it (TMemo::offer), waiting here while
     // the window goes on; returns them for the memo's replaceText, or nothing when the load
     // was cancelled, or the program is ending.
@@ -52,6 +57,8 @@ private:
     // Prepares slice by slice until done or cancelled, the window going on between slices.
     void runSlices(TMemo::Preparation& preparation);
     void showProgress();
+    // Holds every control but the cancel for as long as it lives.
+    class Held;
     void holdControls();
     void releaseControls();
 

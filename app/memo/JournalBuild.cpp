@@ -37,7 +37,6 @@ std::size_t sliceEnd(std::string_view body, std::size_t from, std::size_t want) 
 
 JournalBuild::JournalBuild(QTextDocument& document, std::string_view body, int runPositions, std::size_t sliceBytes)
     : document_(document), body_(body), runPositions_(runPositions), sliceBytes_(std::max<std::size_t>(sliceBytes, 1)) {
-    cuts_.runPositions = runPositions;
     if (!done()) {
         document_.setUndoRedoEnabled(false);
     }
@@ -63,13 +62,12 @@ void JournalBuild::step() {
     }
     markShownJournal(document_, shown);
     for (const ShownJournal::Cut& cut : shown.cuts) {
-        cuts_.cuts.push_back({cut.offset + at_, cut.position + base});
+        endRun({cut.offset + at_, cut.position + base});
     }
     // A slice that ends with a line break ends a run.
     const int after = document_.characterCount() - 1;
-    if (end < body_.size() && (body_[end - 1] == '\n' || body_[end - 1] == '\r') &&
-        (cuts_.cuts.empty() || cuts_.cuts.back().position != after)) {
-        cuts_.cuts.push_back({end, after});
+    if (end < body_.size() && (body_[end - 1] == '\n' || body_[end - 1] == '\r') && runStart_.position != after) {
+        endRun({end, after});
     }
     at_ = end;
     if (done()) {
@@ -77,12 +75,21 @@ void JournalBuild::step() {
     }
 }
 
+void JournalBuild::endRun(ShownJournal::Cut next) {
+    runs_.push_back({next.position - runStart_.position, std::make_shared<const std::string>(body_.substr(
+                                                              runStart_.offset, next.offset - runStart_.offset))});
+    runStart_ = next;
+}
+
 std::vector<JournalRuns::Run> JournalBuild::finish() {
     while (!done()) {
         step();
     }
     document_.setUndoRedoEnabled(true);
-    return shownRuns(body_, cuts_, document_.characterCount());
+    std::vector<JournalRuns::Run> runs = std::move(runs_);
+    runs.push_back({document_.characterCount() - runStart_.position,
+                    std::make_shared<const std::string>(body_.substr(runStart_.offset))});
+    return runs;
 }
 
 double JournalBuild::progress() const {

@@ -27,7 +27,7 @@ public:
     bool done() const { return at_ == body_.size(); }
     // Shows the next slice: whole lines where there are line breaks near enough.
     void step();
-    // Shows all that is left; returns the runs of lines the text makes.
+    // Shows all that is left; returns the runs of lines the text makes. Once only.
     std::vector<JournalRuns::Run> finish();
     // How much of the journal is shown, from 0 to 1.
     double progress() const;
@@ -38,8 +38,11 @@ private:
     int runPositions_;
     std::size_t sliceBytes_;
     std::size_t at_ = 0;
-    // Where runs of lines may start, through the whole journal.
-    ShownJournal cuts_;
+    // The runs of lines shown so far, and where the next one starts.
+    std::vector<JournalRuns::Run> runs_;
+    ShownJournal::Cut runStart_{0, 0};
+
+    void endRun(ShownJournal::Cut next);
 };
 
 // A whole build at once, for a document of its own: its text becomes `body`, with no undo

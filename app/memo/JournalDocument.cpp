@@ -294,20 +294,6 @@ void markShownJournal(QTextDocument& document, const ShownJournal& shown) {
     document.setUndoRedoEnabled(undo);
 }
 
-std::vector<JournalRuns::Run> shownRuns(std::string_view bytes, const ShownJournal& shown, int positions) {
-    const std::vector<Cut>& cuts = shown.cuts;
-    std::vector<JournalRuns::Run> runs;
-    runs.reserve(cuts.size() + 1);
-    Cut from{0, 0};
-    for (const Cut& to : cuts) {
-        runs.push_back({to.position - from.position,
-                          std::make_shared<const std::string>(bytes.substr(from.offset, to.offset - from.offset))});
-        from = to;
-    }
-    runs.push_back({positions - from.position, std::make_shared<const std::string>(bytes.substr(from.offset))});
-    return runs;
-}
-
 bool endsWithLineBreak(const QTextDocument& document) {
     return document.blockCount() > 1 && document.lastBlock().length() == 1;
 }

@@ -57,8 +57,6 @@ ShownJournal shownJournal(std::string_view body, int runPositions);
 // Gives the document, whose plain text is now `shown.text`, what the text alone does not say:
 // part of the text itself, not an edit anyone could undo.
 void markShownJournal(QTextDocument& document, const ShownJournal& shown);
-// The runs of lines of `body` as shown; `positions` is the document's.
-std::vector<JournalRuns::Run> shownRuns(std::string_view body, const ShownJournal& shown, int positions);
 
 // Appends bytes at the end of the document, as one edit; returns a cursor after them.
 QTextCursor appendJournalBytes(QTextDocument& document, std::string_view bytes);

@@ -4,6 +4,7 @@
 #include "JournalBuild.h"
 #include "JournalDocument.h"
 #include "MemoDocument.h"
+#include "journal/JournalFile.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -141,6 +142,11 @@ void TMemo::appendAtEnd(std::string_view bytes) {
 std::string TMemo::text() const { return snapshot().joined(); }
 
 journal::JournalSnapshot TMemo::snapshot() const { return history_->snapshot(); }
+
+bool TMemo::holds(std::string_view bytes) const {
+    const journal::JournalSnapshot shown = snapshot();
+    return shown.size() == bytes.size() && journal::piecesBeginWith(shown.views(), bytes);
+}
 
 bool TMemo::hasByteOrderMark() const { return history_->byteOrderMark(); }
 

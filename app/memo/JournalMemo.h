@@ -28,6 +28,8 @@ public:
     // Appends bytes at the end, then puts the caret there and shows it.
     void appendAtEnd(std::string_view bytes) override;
     std::string text() const override;
+    // Whether the journal's bytes are `bytes`, without joining its own.
+    bool holds(std::string_view bytes) const;
     // The same bytes as text(), in pieces shared with the memo, for another thread to write.
     journal::JournalSnapshot snapshot() const override;
     // Replaces the whole text, as one step of the journal's history: the journal before it
