@@ -174,6 +174,7 @@ void TForm1::MenuItem2Click() {
     if (!bytes) {
         return;
     }
+    journal::checkShowable(*bytes, journal::kJournalFileName, kShowLimits);
     // Loading what is shown already leaves caret, undo history and text alone.
     if (!Memo1->holds(*bytes) && !replaceJournal(std::move(*bytes), journal::VersionReason::Load)) {
         return;
@@ -203,6 +204,7 @@ void TForm1::MenuItem3Click() {
     connect(&window, &TEarlierVersionsWindow::loadRequested, this, [this](const std::string& bytes) {
         runReportingErrors([this, &bytes] {
             // research.txt is not touched until the user saves.
+            journal::checkShowable(bytes, "the earlier version", kShowLimits);
             if (!Memo1->holds(bytes) && replaceJournal(bytes, journal::VersionReason::EarlierVersion)) {
                 recovery_->update();
             }

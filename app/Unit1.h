@@ -10,6 +10,7 @@
 #include "journal/EarlierVersions.h"
 #include "journal/JournalKeeper.h"
 #include "journal/Recorder.h"
+#include "journal/ShowLimits.h"
 #include "totals/TotalsWindow.h"
 
 class JournalLoading;
@@ -67,6 +68,12 @@ public:
 
     // Files larger than this are refused on load: the memo needs many times a file's size.
     static constexpr std::uintmax_t kLoadLimit = std::uintmax_t{256} << 20;
+    // Files past these are refused before anything is replaced (a journal the program held
+    // itself, restored, never is). The memo costs about 120 bytes for each line: about as many
+    // lines as a clean journal of the load limit has. And it lays a line out whole, in time
+    // that grows with the square of a line without spaces: 32 KiB take some 160 ms to show
+    // and 80 ms a key to type into on a busy machine here, 128 KiB take 2.4 s and 1.2 s.
+    static constexpr journal::ShowLimits kShowLimits{6'000'000, std::size_t{32} << 10};
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -12,12 +12,15 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -141,15 +144,102 @@ void printLoads() {
                 floor.longestGapMs, "", "< 50ms", loaded.longestGapMs > 50 ? "  OVER" : "");
 }
 
+// Ctrl+A and a letter typed over a journal of `bytes`, then Ctrl+Z, each from the event
+// loop; medians of three.
+std::pair<Cost, Cost> typeOverAll(const std::string& bytes) {
+    std::vector<Cost> typed, undone;
+    for (int run = 0; run < 3; ++run) {
+        Window window;
+        TMemo& memo = *window.form.Memo1;
+        memo.replaceText(bytes);
+        memo.setFocus();
+        QTest::keyClick(&memo, Qt::Key_A, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        typed.push_back(timeFromTheLoop([&] {
+            QTest::keyClick(&memo, Qt::Key_X);
+            QCoreApplication::processEvents();
+        }));
+        undone.push_back(timeFromTheLoop([&] {
+            QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+        }));
+        if (!memo.holds(bytes)) {
+            throw std::runtime_error("the undo went astray");
+        }
+    }
+    return {median(typed), median(undone)};
+}
+
+void printTypeOverAll() {
+    const auto [longTyped, longUndone] = typeOverAll(journalOfSize(30 * kMegabyte));
+    const auto [shortTyped, shortUndone] = typeOverAll(journalOfSize(1024));
+    std::printf("\n%-52s %12s %12s %8s %10s\n", "select all and type, medians of 3", "30 MB", "1 kB", "ratio",
+                "goal");
+    for (const auto& [name, measured, floor] : {std::tuple{"Ctrl+A, a letter", longTyped, shortTyped},
+                                                 std::tuple{"its Ctrl+Z", longUndone, shortUndone}}) {
+        const double ratio = measured.ms / floor.ms;
+        std::printf("%-52s %10.2fms %10.2fms %8.2f %10s%s\n", name, measured.ms, floor.ms, ratio, "2 or < 50ms",
+                    ratio > 2 && measured.ms > 50 ? "  OVER" : "");
+    }
+}
+
+double medianOf(std::vector<double> runs) {
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
+double residentMb(const std::string& probe, const std::string& mode) {
+    std::vector<double> runs;
+    for (int run = 0; run < 3; ++run) {
+        runs.push_back(std::stod(bench::probeOutput(probe, {mode})) / 1024);
+    }
+    return medianOf(runs);
+}
+
+std::int64_t monotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+// From the window's close to the end of its process, in milliseconds; median of three.
+double exitMs(const std::string& probe, const std::string& mode) {
+    std::vector<double> runs;
+    for (int run = 0; run < 3; ++run) {
+        const std::int64_t closed = std::stoll(bench::probeOutput(probe, {mode}));
+        runs.push_back(static_cast<double>(monotonicNs() - closed) / 1e6);
+    }
+    return medianOf(runs);
+}
+
+// Each in a program of its own, research.txt holding a 30 MB journal.
+void printProcesses(const std::string& probe) {
+    const std::string bytes = journalOfSize(30 * kMegabyte);
+    journal::writeFileAtomically("research.txt", std::vector<std::string_view>{bytes}, "research.txt");
+    const double once = residentMb(probe, "program");
+    const double typedOver = residentMb(probe, "select-all");
+    std::printf("\n%-52s %12s %12s %8s %10s\n", "30 MB journal, each in a process, medians of 3", "measured",
+                "floor", "ratio", "goal");
+    std::printf("%-52s %10.1fMB %10.1fMB %8.2f %10s%s\n", "memory: Ctrl+A, letter, Ctrl+Z; floor: loaded once",
+                typedOver, once, typedOver / once, "1.2", typedOver / once > 1.2 ? "  OVER" : "");
+    const double loaded = exitMs(probe, "exit");
+    const double empty = exitMs(probe, "exit-empty");
+    std::printf("%-52s %10.1fms %10.1fms %8s %10s%s\n", "close to end of process; floor: empty journal", loaded,
+                empty, "", "+300ms", loaded - empty > 300 ? "  OVER" : "");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    const std::string probe = fs::absolute(fs::path(argv[0]).parent_path() / "memo_memory_probe").string();
     QApplication application(argc, argv);
     const fs::path scratch = fs::temp_directory_path() / "timejournal-load-bench";
     fs::remove_all(scratch);
     fs::create_directories(scratch);
     fs::current_path(scratch);
     printLoads();
+    printTypeOverAll();
+    printProcesses(probe);
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(scratch);
 }

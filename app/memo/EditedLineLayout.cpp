@@ -25,7 +25,7 @@ void EditedLineLayout::documentChanged(int from, int charsRemoved, int charsAdde
     const QTextBlock first = doc->findBlock(from);
     const QTextBlock last = doc->findBlock(std::max(0, from + charsRemoved + charsAdded - 1));
     bool visibilityChanged = false;
-    if (first == last && blockCount == blockCount_) {
+    if (first == last && blockCount == blockCount_ && !filling_) {
         if (first.isValid() && first.length() > 0) {
             const qreal oldHeight = blockBoundingRect(first).height();
             if (layOut(first)) {

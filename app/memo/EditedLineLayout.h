@@ -19,6 +19,10 @@ public:
 
     QRectF blockBoundingRect(const QTextBlock& block) const override;
 
+    // While a document is filled before anyone sees it, its lines are laid out only once
+    // shown: a line that grows slice by slice would otherwise be laid out again at each.
+    void setFilling(bool filling) { filling_ = filling; }
+
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
 
@@ -30,4 +34,5 @@ private:
 
     int blockCount_;
     bool sayingSize_ = false;
+    bool filling_ = false;
 };

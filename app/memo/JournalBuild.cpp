@@ -1,5 +1,7 @@
 #include "JournalBuild.h"
 
+#include "EditedLineLayout.h"
+
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -39,6 +41,7 @@ JournalBuild::JournalBuild(QTextDocument& document, std::string_view body, int r
     : document_(document), body_(body), runPositions_(runPositions), sliceBytes_(std::max<std::size_t>(sliceBytes, 1)) {
     if (!done()) {
         document_.setUndoRedoEnabled(false);
+        filling(true);
     }
 }
 
@@ -72,6 +75,13 @@ void JournalBuild::step() {
     at_ = end;
     if (done()) {
         document_.setUndoRedoEnabled(true);
+        filling(false);
+    }
+}
+
+void JournalBuild::filling(bool filling) {
+    if (auto* layout = document_.findChild<EditedLineLayout*>(QString(), Qt::FindDirectChildrenOnly)) {
+        layout->setFilling(filling);
     }
 }
 

@@ -43,6 +43,7 @@ private:
     ShownJournal::Cut runStart_{0, 0};
 
     void endRun(ShownJournal::Cut next);
+    void filling(bool filling);
 };
 
 // A whole build at once, for a document of its own: its text becomes `body`, with no undo

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -10,9 +11,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "AppTestMain.h"
+#include "MemoBytes.h"
 #include "loading/JournalLoading.h"
 #include "memo/JournalMemo.h"
 #include "recovery/RecoveryCopy.h"
@@ -208,6 +211,52 @@ private slots:
                 QCOMPARE(form->Memo1->text(), journal); // offered again, and restored
             }
         }
+    }
+
+    // Files no journal would be, inside the load limit: each loads and comes back byte for
+    // byte, or is refused with its reason before anything changes.
+    void hostileFilesLoadByteForByteOrAreRefused_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("refusal");
+        std::mt19937 random(20261215);
+        QByteArray noise(JournalLoading::kAtOnce + 4096, '\0');
+        for (char& c : noise) {
+            c = static_cast<char>(random());
+        }
+        QTest::newRow("random bytes") << noise << QString();
+        QByteArray invalid;
+        while (invalid.size() < static_cast<qsizetype>(JournalLoading::kAtOnce) + 4096) {
+            invalid += "\xff\xc3(\xed\xa0\x80 \xf4\x90\x80\x80\xe2\x82\r\nОпыт\xd0\r\n";
+        }
+        QTest::newRow("invalid UTF-8 everywhere") << invalid << QString();
+        QTest::newRow("many empty lines") << QByteArray("\r\n").repeated(JournalLoading::kAtOnce / 2 + 4096) << QString();
+        const auto longest = static_cast<qsizetype>(TForm1::kShowLimits.lineBytes);
+        QTest::newRow("the longest line shown") << QByteArray(longest, 'x') << QString();
+        QTest::newRow("all NUL") << QByteArray(longest, '\0') << QString();
+        QTest::newRow("a line too long") << QByteArray(longest + 1, 'x') + "\r\n"
+                                         << QStringLiteral("it has a line of %1 bytes").arg(longest + 1);
+    }
+    void hostileFilesLoadByteForByteOrAreRefused() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, refusal);
+        const std::string bytes = file.toStdString();
+        form->Memo1->replaceText("before\r\n");
+        testsupport::writeFile("research.txt", bytes);
+        const State before = state();
+        windowtest::BoxAnswerer box(windowtest::press(QMessageBox::Ok));
+        window->clickMenu(form->MenuItem2);
+        if (refusal.isEmpty()) {
+            QVERIFY(!box.seen);
+            QVERIFY(form->Memo1->holds(bytes));
+            QVERIFY(memotest::serialize(*form->Memo1) == bytes);
+            window->clickMenu(form->MenuItem1);
+            QVERIFY(testsupport::readFile("research.txt") == bytes);
+        } else {
+            QVERIFY(box.seen);
+            QVERIFY2(box.text.contains(refusal), qPrintable(box.text));
+            QVERIFY(state() == before);
+        }
+        checkControlsBack();
     }
 
     void aLongLoadShowsItsProgress() {
