@@ -14,9 +14,9 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <exception>
-#include <future>
 #include <thread>
 #include <memory>
 #include <stdexcept>
@@ -83,16 +83,29 @@ std::optional<std::string> JournalLoading::readAside(const std::function<std::st
         throw std::logic_error("Журнал уже загружается.");
     }
     cancelled_ = false;
-    std::packaged_task<std::string()> task(read);
-    std::future<std::string> result = task.get_future();
-    std::thread reader(std::move(task));
+    // The reader's results are the window's once it is joined; `done` only says when.
+    std::string bytes;
+    std::exception_ptr failed;
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        try {
+            bytes = read();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        done = true;
+    });
     // Most reads are done before anyone could tell.
-    if (result.wait_for(std::chrono::milliseconds(kQuietMs / 10)) != std::future_status::ready) {
+    const auto quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(kQuietMs / 10);
+    while (!done && std::chrono::steady_clock::now() < quiet) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!done) {
         const Held held(*this);
         QEventLoop loop;
         QTimer poll;
         connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (result.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            if (done) {
                 loop.quit();
             }
         });
@@ -101,7 +114,9 @@ std::optional<std::string> JournalLoading::readAside(const std::function<std::st
     }
     // A read cannot be stopped half-way; the program that ends waits for it.
     reader.join();
-    std::string bytes = result.get();
+    if (failed) {
+        std::rethrow_exception(failed);
+    }
     if (cancelled_) {
         cancelled_ = false;
         return std::nullopt;

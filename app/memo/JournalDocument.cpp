@@ -25,6 +25,29 @@ constexpr int kOriginalBytes = QTextFormat::UserProperty + 2;
 
 constexpr char16_t kBlockSeparators[] = {u'\u2029', u'\uFDD0', u'\uFDD1'};
 
+// A byte that is no part of well-formed UTF-8 (always 0x80 or more) is the lone low surrogate
+// U+DC00 + the byte: plain text, with no format to hold, which no well-formed bytes decode
+// to, and which the document shows as a replacement character.
+constexpr char16_t kEscapes = 0xDC00;
+char16_t escaped(char byte) { return static_cast<char16_t>(kEscapes | static_cast<unsigned char>(byte)); }
+
+// Appends the bytes of text as the document shows it: escapes as their bytes, the rest as
+// UTF-8 (typed text has no lone surrogates: see withoutLoneSurrogates).
+void appendShown(std::string& out, QStringView text) {
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0xDC80 && c <= 0xDCFF && !(i > 0 && QChar::isHighSurrogate(text[i - 1].unicode()))) {
+            const QByteArray before = text.mid(from, i - from).toUtf8();
+            out.append(before.constData(), static_cast<std::size_t>(before.size()));
+            out.push_back(static_cast<char>(c & 0xFF));
+            from = i + 1;
+        }
+    }
+    const QByteArray rest = text.mid(from).toUtf8();
+    out.append(rest.constData(), static_cast<std::size_t>(rest.size()));
+}
+
 bool isBlockSeparator(char16_t c) {
     return std::find(std::begin(kBlockSeparators), std::end(kBlockSeparators), c) != std::end(kBlockSeparators);
 }
@@ -47,7 +70,8 @@ using Replacement = ShownJournal::Replacement;
 using Cut = ShownJournal::Cut;
 
 // One line's bytes as the document shows them: well-formed UTF-8 as it is; each byte that
-// is not, and each character the document would take for a line break, as U+FFFD.
+// is not as its escape; each character the document would take for a line break as U+FFFD,
+// with its bytes in its format.
 struct ShownText {
     QString text;
     std::vector<Replacement> replacements;
@@ -58,11 +82,6 @@ ShownText shownText(std::string_view bytes) {
     shown.text.resize(static_cast<qsizetype>(bytes.size()));
     auto* const units = reinterpret_cast<char16_t*>(shown.text.data());
     std::size_t written = 0;
-    const auto replace = [&](std::string_view original) {
-        shown.replacements.push_back({static_cast<qsizetype>(written),
-                                      QByteArray(original.data(), static_cast<qsizetype>(original.size()))});
-        units[written++] = u'\uFFFD';
-    };
     while (!bytes.empty()) {
         const journal::DecodedPrefix valid = journal::decodeUtf8Prefix(bytes, units + written);
         std::size_t at = 0;
@@ -79,7 +98,7 @@ ShownText shownText(std::string_view bytes) {
         written += valid.units;
         bytes.remove_prefix(valid.bytes);
         if (!bytes.empty()) {
-            replace(bytes.substr(0, 1));
+            units[written++] = escaped(bytes.front());
             bytes.remove_prefix(1);
         }
     }
@@ -169,7 +188,7 @@ void appendBlock(std::string& out, const QTextBlock& block, const std::vector<Fo
         const QString text = fragment.text();
         const QByteArray& original = meanings[static_cast<std::size_t>(fragment.charFormatIndex())].original;
         if (original.isEmpty()) {
-            append(out, text.toUtf8());
+            appendShown(out, text);
             continue;
         }
         // Only the U+FFFD characters stand for the original bytes; a character typed
@@ -177,12 +196,12 @@ void appendBlock(std::string& out, const QTextBlock& block, const std::vector<Fo
         qsizetype from = 0;
         for (qsizetype i = 0; i < text.size(); ++i) {
             if (text[i] == QChar::ReplacementCharacter) {
-                append(out, text.mid(from, i - from).toUtf8());
+                appendShown(out, QStringView(text).mid(from, i - from));
                 append(out, original);
                 from = i + 1;
             }
         }
-        append(out, text.mid(from).toUtf8());
+        appendShown(out, QStringView(text).mid(from));
     }
 }
 
@@ -294,6 +313,17 @@ void markShownJournal(QTextDocument& document, const ShownJournal& shown) {
     document.setUndoRedoEnabled(undo);
 }
 
+QString withoutLoneSurrogates(QString text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (text[i].isSurrogate()) {
+            text[i] = QChar::ReplacementCharacter;
+        }
+    }
+    return text;
+}
+
 bool endsWithLineBreak(const QTextDocument& document) {
     return document.blockCount() > 1 && document.lastBlock().length() == 1;
 }
@@ -354,18 +384,16 @@ std::string documentBytes(const QTextDocument& doc) {
     const std::vector<FormatMeaning> meanings = formatMeanings(doc, annotated);
     if (!annotated) {
         // Every block is plain text followed by CR LF, and the document already joins its
-        // blocks with one separator character. No block text holds U+2029 (E2 80 A9), so
-        // each of them is a line break.
-        const QByteArray bytes = doc.toRawText().toUtf8();
-        constexpr std::string_view kSeparator = "\xE2\x80\xA9";
-        const std::string_view encoded(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-        out.reserve(encoded.size());
-        std::size_t from = 0;
-        for (std::size_t at; (at = encoded.find(kSeparator, from)) != std::string_view::npos; from = at + kSeparator.size()) {
-            out.append(encoded.substr(from, at - from));
+        // blocks with one separator character, which no block's text holds.
+        const QString raw = doc.toRawText();
+        out.reserve(static_cast<std::size_t>(raw.size()));
+        const QStringView text(raw);
+        qsizetype from = 0;
+        for (qsizetype at; (at = text.indexOf(QChar::ParagraphSeparator, from)) >= 0; from = at + 1) {
+            appendShown(out, text.mid(from, at - from));
             out.append(journal::kLineBreak);
         }
-        out.append(encoded.substr(from));
+        appendShown(out, text.mid(from));
         return out;
     }
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {

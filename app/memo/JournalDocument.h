@@ -19,9 +19,11 @@ class QTextDocument;
 // document shows the text; what the document alone would lose rides on the characters
 // themselves, as properties of their formats, so that every edit, undo and redo carries it
 // along exactly as it carries the text: a line break's kind (CR LF, LF or CR) on the break,
-// and the original bytes of a character shown as U+FFFD (invalid UTF-8, or a character the
-// document would take for a line break) on that character. A byte-order mark at the start of
-// a file belongs to the file and is kept outside the document.
+// and the original bytes of a character shown as U+FFFD (one the document would take for a
+// line break) on that character. A byte that is no part of well-formed UTF-8 is a character
+// of its own, a lone surrogate no well-formed text has (U+DC80 to U+DCFF), so that a file of
+// any bytes costs the document what text of its size does. A byte-order mark at the start
+// of a file belongs to the file and is kept outside the document.
 
 // A file's bytes: whether they start with a byte-order mark, and the rest. A file that is
 // nothing but the mark keeps it as text, so that it comes back.
@@ -57,6 +59,10 @@ ShownJournal shownJournal(std::string_view body, int runPositions);
 // Gives the document, whose plain text is now `shown.text`, what the text alone does not say:
 // part of the text itself, not an edit anyone could undo.
 void markShownJournal(QTextDocument& document, const ShownJournal& shown);
+
+// Text typed, pasted or dropped as the journal takes it: each lone surrogate becomes U+FFFD,
+// since in the document one stands for a byte of a file.
+QString withoutLoneSurrogates(QString text);
 
 // Appends bytes at the end of the document, as one edit; returns a cursor after them.
 QTextCursor appendJournalBytes(QTextDocument& document, std::string_view bytes);

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -271,7 +272,15 @@ bool TMemo::wholeSelected() const {
            cursor.selectionEnd() == document()->characterCount() - 1;
 }
 
-void TMemo::copyWhole() { QGuiApplication::clipboard()->setText(document()->toPlainText()); }
+void TMemo::copyWhole() { QGuiApplication::clipboard()->setText(withoutLoneSurrogates(document()->toPlainText())); }
+
+QMimeData* TMemo::createMimeDataFromSelection() const {
+    // Plain text as shown: a byte of the file that is no UTF-8 is a replacement character
+    // anywhere else.
+    auto* data = new QMimeData;
+    data->setText(withoutLoneSurrogates(textCursor().selection().toPlainText()));
+    return data;
+}
 
 void TMemo::switchTo(std::size_t index) {
     const journal::RecorderState recorderBefore = history_->recorderState();
@@ -365,7 +374,8 @@ void TMemo::stepWithin(void (QPlainTextEdit::*step)()) {
 
 void TMemo::setRecorderState(const journal::RecorderState& state) { history_->setRecorderState(state); }
 
-void TMemo::typeText(const QString& text) {
+void TMemo::typeText(const QString& typed) {
+    const QString text = withoutLoneSurrogates(typed);
     if (wholeSelected()) {
         replaceWhole(text);
         return;

@@ -72,9 +72,9 @@ public:
     // Whether the journal's bytes begin with a byte-order mark, which its document does not show.
     bool hasByteOrderMark() const;
 
-    // What typing, pasting and dropping do: puts `text` at the caret in place of the
+    // What typing, pasting and dropping do: puts `typed` at the caret in place of the
     // selection. Every line break in it becomes a CR LF in the journal.
-    void typeText(const QString& text);
+    void typeText(const QString& typed);
 
     // The recorder's state that belongs with the journal shown: the one it was in when this
     // state of the journal was made. Undo and redo, across replacements too, bring it back
@@ -110,6 +110,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    QMimeData* createMimeDataFromSelection() const override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:

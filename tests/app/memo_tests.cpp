@@ -86,11 +86,24 @@ private slots:
         }
     }
 
-    void invalidBytesAreShownVisibly() {
+    // A byte that is no UTF-8 is a character of its own, which the document draws as a
+    // replacement character; copied, it is one, and typed or pasted, a lone surrogate is one
+    // too: only a file's bytes are escapes.
+    void invalidBytesAreShownVisiblyAndNeverTyped() {
         TMemo memo;
         memo.replaceText("ok\r\nbad \xff here");
-        QCOMPARE(memo.document()->findBlockByNumber(1).text(), QStringLiteral("bad \uFFFD here"));
+        QCOMPARE(memo.document()->findBlockByNumber(1).text(), QStringLiteral("bad ") + QChar(0xDCFF) + QStringLiteral(" here"));
         QCOMPARE(memo.document()->blockCount(), 2);
+        QTextCursor bad(memo.document()->findBlockByNumber(1));
+        bad.setPosition(bad.position() + 4);
+        bad.setPosition(bad.position() + 1, QTextCursor::KeepAnchor);
+        memo.setTextCursor(bad);
+        memo.copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\uFFFD"));
+        memo.moveCursor(QTextCursor::End);
+        memo.typeText(QString(QChar(0xDCFF)) + QChar(0xD800) + QStringLiteral("\U0001F600"));
+        QCOMPARE(memo.text(), std::string("ok\r\nbad \xff here\xef\xbf\xbd\xef\xbf\xbd\xf0\x9f\x98\x80"));
+        memo.markSaved();
     }
 
     void randomBytesRoundTripAndAppend() {
