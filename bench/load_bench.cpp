@@ -228,6 +228,27 @@ void printProcesses(const std::string& probe) {
                 empty, "", "+300ms", loaded - empty > 300 ? "  OVER" : "");
 }
 
+// 100 MB of random bytes beside 100 MB of a clean journal: "Загрузить" through the window,
+// and the memory of a program that loaded it.
+void printHostile(const std::string& probe) {
+    const std::string clean = journalOfSize(100 * kMegabyte);
+    std::string noise(clean.size(), '\0');
+    std::mt19937_64 random(20261215);
+    for (char& c : noise) {
+        c = static_cast<char>(random());
+    }
+    std::printf("\n%-52s %12s %12s %8s %10s\n", "100 MB of random bytes, medians of 3", "random", "clean",
+                "ratio", "goal");
+    const Cost noiseLoad = load(noise);
+    const double noiseMemory = residentMb(probe, "program");
+    const Cost cleanLoad = load(clean);
+    const double cleanMemory = residentMb(probe, "program");
+    std::printf("%-52s %10.1fms %10.1fms %8.2f %10s%s\n", "Загрузить", noiseLoad.ms, cleanLoad.ms,
+                noiseLoad.ms / cleanLoad.ms, "2", noiseLoad.ms / cleanLoad.ms > 2 ? "  OVER" : "");
+    std::printf("%-52s %10.1fMB %10.1fMB %8.2f %10s%s\n", "memory with it loaded", noiseMemory, cleanMemory,
+                noiseMemory / cleanMemory, "2", noiseMemory / cleanMemory > 2 ? "  OVER" : "");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -240,6 +261,7 @@ int main(int argc, char** argv) {
     printLoads();
     printTypeOverAll();
     printProcesses(probe);
+    printHostile(probe);
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(scratch);
 }
