@@ -8,7 +8,7 @@ build=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev)
 # The toolkit's translations: loaded at run time on Linux, built into the Windows executable.
 run=(qt6-qpa-plugins fonts-dejavu-core qt6-translations-l10n)
 test=(libgtest-dev xvfb xauth xdotool xclip imagemagick desktop-file-utils appstream
-      dbus-x11 at-spi2-core python3 python3-pyatspi util-linux locales xxd dpkg-dev lintian
+      dbus-x11 dbus-daemon at-spi2-core python3 python3-pyatspi util-linux locales xxd dpkg-dev lintian
       binutils-mingw-w64-x86-64)
 bench=(libbenchmark-dev)
 icons=(librsvg2-bin icoutils)
