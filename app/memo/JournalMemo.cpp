@@ -181,6 +181,9 @@ std::string TMemo::Preparation::takeBytes() {
     while (!done()) {
         step();
     }
+    if (parts_->runs.empty()) { // nothing to build: no slice ever finished it
+        parts_->runs = parts_->build->finish();
+    }
     return std::move(parts_->bytes);
 }
 
