@@ -196,10 +196,7 @@ std::unique_ptr<TMemo::Preparation> TMemo::prepare(std::string bytes) {
     return std::unique_ptr<Preparation>(new Preparation(std::move(parts)));
 }
 
-void TMemo::offer(std::unique_ptr<Preparation> prepared) {
-    prepared->takeBytes(); // what is left of the build, if anything
-    offered_ = std::move(prepared);
-}
+void TMemo::offer(std::unique_ptr<Preparation> prepared) { offered_ = std::move(prepared); }
 
 void TMemo::dropOffered() { offered_.reset(); }
 

@@ -58,6 +58,7 @@ public:
     };
     std::unique_ptr<Preparation> prepare(std::string bytes);
     // The next replaceText of the same bytes shows the journal prepared, without building it.
+    // The preparation's bytes were taken (takeBytes), which finished it.
     void offer(std::unique_ptr<Preparation> prepared);
     // A preparation offered and not taken goes.
     void dropOffered();
