@@ -3,6 +3,7 @@
 // measurements and totals of a long journal beside loading it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -11,6 +12,7 @@
 #include "journal/EarlierVersions.h"
 #include "journal/JournalFile.h"
 #include "journal/JournalKeeper.h"
+#include "journal/DateTimeReading.h"
 #include "journal/Measurements.h"
 #include "journal/Recorder.h"
 
@@ -120,19 +122,31 @@ void BM_AppendMeasurement(benchmark::State& state) {
     }
 }
 
-// A journal as months of work leave it: some eighty procedures taking turns, a note now and
-// then, about 140 bytes per measurement, so that 30 MB hold some 220,000 of them.
+journal::RegionalSettings russianSettings() {
+    journal::RegionalSettings settings;
+    settings.shortDatePattern = "dd.MM.yyyy";
+    settings.dateSeparator = ".";
+    return settings;
+}
+
+// A journal as years of work leave it: some eighty procedures taking turns, a note now and
+// then, sixty measurements a day, about 140 bytes per measurement, so that 30 MB hold some
+// 220,000 of them over ten years.
 std::string measuredJournal(std::size_t size) {
     std::string text;
     text.reserve(size + 256);
+    const journal::RegionalSettings settings = russianSettings();
+    const double firstDay = journal::clockDateValue({2016, 12, 15});
     for (unsigned i = 0; text.size() < size; ++i) {
         const std::string name = (i % 3 ? "Опыт " : "Проба ") + std::to_string(i * 7 % 41);
         const unsigned seconds = i * 37 % 5000;
-        text += name + " начало: 23.03.2011 9:05:07\r\n";
+        const std::string date = journal::dateText(firstDay + i / 60, settings);
+        const double time = (8 * 3600 + i % 60 * 600) / 86400.0;
+        text += name + " начало: " + date + " " + journal::timeText(time, settings) + "\r\n";
         if (i % 50 == 0) {
             text += "реактив из новой партии\r\n";
         }
-        text += "            Конец: 23.03.2011 10:28:27\r\n";
+        text += "            Конец: " + date + " " + journal::timeText(time + seconds / 86400.0, settings) + "\r\n";
         text += "            Всего веремни:  " + std::to_string(seconds / 3600) + ":" +
                 std::to_string(seconds / 600 % 6) + std::to_string(seconds / 60 % 10) + ":" +
                 std::to_string(seconds % 60 / 10) + std::to_string(seconds % 10) + "\r\n";
@@ -161,6 +175,27 @@ void BM_MeasurementsAndTotals(benchmark::State& state) {
     state.counters["measurements"] = static_cast<double>(measurements);
 }
 
+void BM_Measurements(benchmark::State& state) {
+    const std::string bytes = measuredJournal(state.range(0) * kMegabyte);
+    for (auto _ : state) {
+        const journal::JournalMeasurements read = journal::readMeasurements(bytes);
+        benchmark::DoNotOptimize(read.measurements.data());
+    }
+}
+
+// Every start and end read back as dates, as the totals of a period need them.
+void BM_MeasurementsWithDates(benchmark::State& state) {
+    const std::string bytes = measuredJournal(state.range(0) * kMegabyte);
+    const journal::DateTimeReader reader(russianSettings(), {2026, 12, 15});
+    for (auto _ : state) {
+        const journal::JournalMeasurements measured = journal::readMeasurements(bytes, reader);
+        benchmark::DoNotOptimize(measured.measurements.data());
+    }
+    const journal::JournalMeasurements measured = journal::readMeasurements(bytes, reader);
+    state.counters["ends read"] = static_cast<double>(std::count_if(
+        measured.measurements.begin(), measured.measurements.end(), [](const journal::Measurement& m) { return m.endAt.read(); }));
+}
+
 } // namespace
 
 BENCHMARK(BM_Save)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
@@ -172,6 +207,8 @@ BENCHMARK(BM_Load)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_RawRead)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LoadMeasuredJournal)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MeasurementsAndTotals)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Measurements)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MeasurementsWithDates)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_AppendMeasurement)->Arg(0)->Arg(300'000)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
@@ -194,6 +231,7 @@ int main(int argc, char** argv) {
     pairs.push_back({name("BM_SaveKeepingVersion", "30"), name("BM_RawWriteTwice", "30"), 1.2});
     pairs.push_back({name("BM_AppendMeasurement", "300000"), name("BM_AppendMeasurement", "0"), 1.5});
     pairs.push_back({name("BM_MeasurementsAndTotals", "30"), name("BM_LoadMeasuredJournal", "30"), 3.0});
+    pairs.push_back({name("BM_MeasurementsWithDates", "30"), name("BM_Measurements", "30"), 1.5});
     reporter.printRatios(pairs);
     benchmark::Shutdown();
     fs::current_path(fs::temp_directory_path());

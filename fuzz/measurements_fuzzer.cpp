@@ -1,8 +1,10 @@
 // Any bytes read as a journal: every measurement and every unreadable block must point at the
 // lines it came from, the totals must be the sums of the measurements, the measurements written
 // back as the recorder writes them must read back the same, and the export texts must give back
-// every cell when read by the plain rules of RFC 4180.
+// every cell when read by the plain rules of RFC 4180. Dates read with the measurements are
+// those a reader of one text at a time gives, and read back the same when written again.
 
+#include "journal/DateTimeReading.h"
 #include "journal/Journal.h"
 #include "journal/Measurements.h"
 #include "journal/MeasurementsExport.h"
@@ -331,10 +333,42 @@ void checkExports(const journal::JournalMeasurements& read,
 
 } // namespace
 
+// Dates read as the journal is read are what a reader that remembers nothing gives, and a
+// date and time read, written again by the recorder's rules, reads back the same.
+void checkDates(std::string_view bytes, const journal::JournalMeasurements& plain) {
+    journal::RegionalSettings russian;
+    russian.shortDatePattern = "dd.MM.yyyy";
+    russian.dateSeparator = ".";
+    journal::RegionalSettings crowded; // fields with nothing between them read two ways
+    crowded.shortDatePattern = "dmyy ddd";
+    for (const journal::RegionalSettings& settings : {russian, crowded, journal::RegionalSettings{}}) {
+        const bool writesOneWay = settings.shortDatePattern != crowded.shortDatePattern;
+        const journal::DateTimeReader reader(settings, {2026, 12, 15});
+        const journal::JournalMeasurements dated = journal::readMeasurements(bytes, reader);
+        check(dated.measurements.size() == plain.measurements.size() && dated.unreadable == plain.unreadable,
+              "reading dates changed the measurements");
+        for (std::size_t i = 0; i < dated.measurements.size(); ++i) {
+            journal::Measurement m = dated.measurements[i];
+            for (const auto& [text, at] : {std::pair{m.start, m.startAt}, std::pair{m.end, m.endAt}}) {
+                const std::optional<journal::WallTime> fresh = reader.read(text);
+                check(fresh.value_or(journal::WallTime{}) == at, "a remembered date differs from a fresh reading", m.line);
+                if (at.read() && writesOneWay) {
+                    const std::string again = journal::dateText(journal::dateOfDayNumber(at.day), settings) + " " +
+                                              journal::timeText(at.second / 86400.0, settings);
+                    check(reader.read(again) == at, "a date read does not read back as written", m.line);
+                }
+            }
+            m.startAt = m.endAt = journal::WallTime{};
+            check(m == plain.measurements[i], "reading dates changed a measurement", m.line);
+        }
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const journal::JournalMeasurements read = journal::readMeasurements(bytes);
     checkMeasurements(bytes, read);
+    checkDates(bytes, read);
     const std::optional<std::vector<journal::ProcedureTotals>> totals = checkTotals(read);
     checkRewritten(read);
     if (totals) {

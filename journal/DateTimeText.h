@@ -17,6 +17,9 @@ struct RegionalSettings {
     std::string dateSeparator = "/";
     std::string timeSeparator = ":";
     bool leadingZeroInHours = false;
+    // The day weeks begin on: 0 is Sunday, 1 Monday and so on; Monday, as ISO 8601 has it,
+    // where the system does not say.
+    unsigned firstDayOfWeek = 1;
 
     // Names for the ddd, dddd, mmm and mmmm forms; day names start with Sunday.
     std::array<std::string, 12> shortMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",

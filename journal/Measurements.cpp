@@ -123,7 +123,12 @@ public:
     // Room for a measurement every 128 bytes, a little more than the recorder's three lines
     // take: the list of a long journal is then not copied over and over as it grows, which
     // cost a fifth of the time of reading it.
-    explicit Reader(std::size_t size) { result_.measurements.reserve(size / 128); }
+    Reader(std::size_t size, const DateTimeReader* dates) {
+        result_.measurements.reserve(size / 128);
+        if (dates) {
+            dates_.emplace(*dates);
+        }
+    }
 
     void take(std::size_t line, std::string_view text) {
         static_assert(kTotalWords.starts_with(' ') && kEndWords.starts_with(' '));
@@ -155,6 +160,10 @@ private:
     void start(std::size_t line, std::string_view name, std::string_view stamp) {
         leaveOpen();
         open_ = Measurement{name, stamp, {}, std::nullopt, line, line};
+        // Read while the line is at hand, rather than in a second pass over all of them.
+        if (dates_) {
+            open_.startAt = dates_->read(stamp).value_or(WallTime{});
+        }
         state_ = State::Started;
         hasStart_ = true;
     }
@@ -167,6 +176,7 @@ private:
             hasStart_ = false;
         }
         open_.end = stamp;
+        open_.endAt = dates_ ? dates_->read(stamp).value_or(WallTime{}) : WallTime{};
         endLine_ = line;
         state_ = State::Ended;
     }
@@ -201,6 +211,7 @@ private:
     void unreadable(std::size_t line, Unreadable why) { result_.unreadable.push_back({line, why}); }
 
     JournalMeasurements result_;
+    std::optional<DateTimeReader::Remembering> dates_;
     State state_ = State::Idle;
     Measurement open_;
     bool hasStart_ = false;
@@ -285,14 +296,24 @@ private:
 
 } // namespace
 
-JournalMeasurements readMeasurements(std::string_view bytes) {
+namespace {
+
+JournalMeasurements readAll(std::string_view bytes, const DateTimeReader* dates) {
     if (bytes.starts_with(kByteOrderMark)) {
         bytes.remove_prefix(kByteOrderMark.size());
     }
-    Reader reader(bytes.size());
+    Reader reader(bytes.size(), dates);
     std::size_t line = 0;
     forEachLine(bytes, [&](const Line& l) { reader.take(++line, l.text); });
     return reader.finish();
+}
+
+} // namespace
+
+JournalMeasurements readMeasurements(std::string_view bytes) { return readAll(bytes, nullptr); }
+
+JournalMeasurements readMeasurements(std::string_view bytes, const DateTimeReader& dates) {
+    return readAll(bytes, &dates);
 }
 
 std::vector<ProcedureTotals> totalsOf(std::span<const Measurement> measurements) {

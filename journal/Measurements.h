@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "journal/DateTimeReading.h"
+
 namespace journal {
 
 // One measurement as the recorder wrote it: a start line and, once finished, an end line and
@@ -26,6 +28,10 @@ struct Measurement {
     std::optional<std::int64_t> seconds;
     std::size_t line = 0;     // of the start line, counted from 1
     std::size_t lastLine = 0; // of the total line when finished, else the start line
+    // The start and end read back with today's regional settings, when the reading was given
+    // them; not read otherwise, and where the text does not read.
+    WallTime startAt{};
+    WallTime endAt{};
 
     bool finished() const { return seconds.has_value(); }
     bool operator==(const Measurement&) const = default;
@@ -71,8 +77,11 @@ struct JournalMeasurements {
 // occurrence, since a name may hold the words itself while the date and time never do. End
 // and total lines are those beginning with their words. Lines of neither kind are skipped.
 JournalMeasurements readMeasurements(std::string_view bytes);
+// The same, with each start and end read back as a date and time too.
+JournalMeasurements readMeasurements(std::string_view bytes, const DateTimeReader& dates);
 // The measurements' texts point into the bytes, which a temporary string would take away.
 JournalMeasurements readMeasurements(std::string&& bytes) = delete;
+JournalMeasurements readMeasurements(std::string&& bytes, const DateTimeReader& dates) = delete;
 
 // The finished measurements of one procedure. Names are compared byte for byte: names that
 // differ only in case or in a trailing space are different procedures.

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "journal/DateTimeReading.h"
+#include "journal/Measurements.h"
+#include "journal/Periods.h"
+#include "journal/Recorder.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using journal::DateTimeReader;
+using journal::DayRange;
+using journal::LocalDate;
+using journal::Period;
+using journal::RegionalSettings;
+using journal::WallTime;
+
+namespace {
+
+const LocalDate kToday{2026, 12, 15}; // a Tuesday
+
+RegionalSettings settingsOf(std::string pattern, std::string dateSeparator, std::string timeSeparator = ":",
+                            bool leadingZero = false) {
+    RegionalSettings settings;
+    settings.shortDatePattern = std::move(pattern);
+    settings.dateSeparator = std::move(dateSeparator);
+    settings.timeSeparator = std::move(timeSeparator);
+    settings.leadingZeroInHours = leadingZero;
+    return settings;
+}
+
+RegionalSettings russianNames() {
+    RegionalSettings settings = settingsOf("d mmmm yyyy 'г.' dddd", ".");
+    settings.longMonthNames = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
+                               "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
+    settings.longDayNames = {"воскресенье", "понедельник", "вторник", "среда", "четверг", "пятница", "суббота"};
+    return settings;
+}
+
+std::int32_t day(int year, unsigned month, unsigned d) { return journal::dayNumber({year, month, d}); }
+
+WallTime at(int year, unsigned month, unsigned d, int hour, int minute, int second) {
+    return {day(year, month, d), hour * 3600 + minute * 60 + second};
+}
+
+struct NamedSettings {
+    const char* name;
+    RegionalSettings settings;
+};
+
+const std::vector<NamedSettings>& everySettings() {
+    static const std::vector<NamedSettings> all{
+        {"ru", settingsOf("dd.MM.yyyy", ".")},
+        {"en-US", settingsOf("M/d/yy", "/")},
+        {"de-CH", settingsOf("dd.MM.yy", ".")},
+        {"ja", settingsOf("yyyy/MM/dd", "/")},
+        {"names", russianNames()},
+        {"leading zero", settingsOf("yyyy-mm-dd", "-", ".", true)},
+        {"fallback", RegionalSettings{}},
+    };
+    return all;
+}
+
+// Measurements written by the recorder itself at each moment, read back: reader and writer
+// cannot drift apart.
+TEST(DatesRead, WhatTheRecorderWroteReadsBackToTheSameMoment) {
+    struct Moment {
+        int year;
+        unsigned month, day, hour, minute, second;
+    };
+    const std::vector<Moment> moments{
+        {2011, 3, 23, 9, 5, 7},  {2024, 2, 29, 0, 0, 0}, {1999, 12, 31, 23, 59, 59},
+        {2000, 1, 1, 12, 5, 7},  {2026, 12, 15, 21, 0, 9}, {2045, 6, 30, 1, 2, 3},
+    };
+    for (const NamedSettings& s : everySettings()) {
+        testsupport::FixedClock clock;
+        journal::InMemoryJournal journal;
+        journal::MeasurementStart start;
+        std::string caption{journal::kStartCaption};
+        for (const Moment& m : moments) {
+            clock.set(m.year, m.month, m.day, m.hour, m.minute, m.second);
+            caption = journal::toggleMeasurement(caption, "Опыт", clock, s.settings, journal, start);
+            caption = journal::toggleMeasurement(caption, "", clock, s.settings, journal, start);
+        }
+        const std::string bytes = journal.text();
+        const DateTimeReader reader(s.settings, kToday);
+        const journal::JournalMeasurements read = journal::readMeasurements(bytes, reader);
+        ASSERT_EQ(read.measurements.size(), moments.size()) << s.name;
+        for (std::size_t i = 0; i < moments.size(); ++i) {
+            const Moment& m = moments[i];
+            const WallTime expected = at(m.year, m.month, m.day, m.hour, m.minute, m.second);
+            EXPECT_EQ(read.measurements[i].startAt, expected) << s.name << ": " << read.measurements[i].start;
+            EXPECT_EQ(read.measurements[i].endAt, expected) << s.name << ": " << read.measurements[i].end;
+        }
+    }
+}
+
+TEST(DatesRead, TextsTheSettingsCouldNotHaveWrittenOrCouldHaveWrittenTwiceAreNotRead) {
+    struct Case {
+        RegionalSettings settings;
+        std::string text;
+        std::optional<WallTime> expected;
+    };
+    const RegionalSettings russian = settingsOf("dd.MM.yyyy", ".");
+    const RegionalSettings american = settingsOf("M/d/yy", "/");
+    const RegionalSettings zeroes = settingsOf("dd.MM.yyyy", ".", ":", true);
+    const std::vector<Case> cases{
+        {russian, "23.03.2011 9:05:07", at(2011, 3, 23, 9, 5, 7)},
+        {russian, "23.03.2011 09:05:07", at(2011, 3, 23, 9, 5, 7)},
+        {zeroes, "23.03.2011 9:05:07", at(2011, 3, 23, 9, 5, 7)},
+        {zeroes, "23.03.2011 12:05:07", at(2011, 3, 23, 12, 5, 7)},
+        {russian, "3.3.2011 9:05:07", at(2011, 3, 3, 9, 5, 7)}, // edited by hand, one way only
+        {russian, "3/23/11 9:05:07", std::nullopt},             // other settings
+        {russian, "2011-03-23 9:05:07", std::nullopt},
+        {russian, "31.02.2011 9:05:07", std::nullopt},
+        {russian, "23.13.2011 9:05:07", std::nullopt},
+        {russian, "23.03.2011 24:00:00", std::nullopt},
+        {russian, "23.03.2011 9:60:00", std::nullopt},
+        {russian, "23.03.2011 9:5:07", std::nullopt},
+        {russian, "23.03.2011 9:05:07 ", std::nullopt},
+        {russian, "23.03.2011  9:05:07", std::nullopt},
+        {russian, "23.03.2011", std::nullopt},
+        {russian, "", std::nullopt},
+        {russian, "23.03.11 9:05:07", std::nullopt},
+        // Two-digit years: at most 80 years back from 2026, less than 20 ahead.
+        {american, "1/5/46 0:00:00", at(1946, 1, 5, 0, 0, 0)},
+        {american, "1/5/45 0:00:00", at(2045, 1, 5, 0, 0, 0)},
+        {american, "1/5/00 0:00:00", at(2000, 1, 5, 0, 0, 0)},
+        {american, "2/29/23 0:00:00", std::nullopt},
+        // Fields with nothing between them, read two ways: never guessed.
+        {settingsOf("dmyy", "/"), "11226 9:05:07", std::nullopt},
+        {settingsOf("dmyy", "/"), "31226 9:05:07", at(2026, 12, 3, 9, 5, 7)}, // not 31 February
+        // A day name that is not the date's.
+        {russianNames(), "23 марта 2011 г. среда 9:05:07", at(2011, 3, 23, 9, 5, 7)},
+        {russianNames(), "23 марта 2011 г. четверг 9:05:07", std::nullopt},
+        {russianNames(), "23 Марта 2011 г. среда 9:05:07", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DateTimeReader(c.settings, kToday).read(c.text), c.expected) << c.text;
+    }
+}
+
+TEST(Periods, BoundsOfEachPeriod) {
+    struct Case {
+        LocalDate today;
+        Period period;
+        unsigned firstDayOfWeek;
+        LocalDate first, last;
+    };
+    const std::vector<Case> cases{
+        {kToday, Period::Today, 1, {2026, 12, 15}, {2026, 12, 15}},
+        {kToday, Period::Yesterday, 1, {2026, 12, 14}, {2026, 12, 14}},
+        {kToday, Period::ThisWeek, 1, {2026, 12, 14}, {2026, 12, 20}},
+        {kToday, Period::ThisWeek, 0, {2026, 12, 13}, {2026, 12, 19}},
+        {kToday, Period::LastWeek, 1, {2026, 12, 7}, {2026, 12, 13}},
+        {kToday, Period::LastWeek, 6, {2026, 12, 5}, {2026, 12, 11}},
+        {{2026, 12, 20}, Period::ThisWeek, 1, {2026, 12, 14}, {2026, 12, 20}}, // a Sunday
+        {{2026, 12, 20}, Period::ThisWeek, 0, {2026, 12, 20}, {2026, 12, 26}},
+        {{2026, 1, 1}, Period::ThisWeek, 1, {2025, 12, 29}, {2026, 1, 4}},
+        {kToday, Period::ThisMonth, 1, {2026, 12, 1}, {2026, 12, 31}},
+        {kToday, Period::LastMonth, 1, {2026, 11, 1}, {2026, 11, 30}},
+        {{2026, 1, 31}, Period::LastMonth, 1, {2025, 12, 1}, {2025, 12, 31}},
+        {{2024, 3, 1}, Period::LastMonth, 1, {2024, 2, 1}, {2024, 2, 29}},
+        {{2024, 3, 1}, Period::Yesterday, 1, {2024, 2, 29}, {2024, 2, 29}},
+        {{2023, 2, 10}, Period::ThisMonth, 1, {2023, 2, 1}, {2023, 2, 28}},
+        {kToday, Period::ThisYear, 1, {2026, 1, 1}, {2026, 12, 31}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(journal::daysOf(c.period, journal::dayNumber(c.today), c.firstDayOfWeek),
+                  (DayRange{journal::dayNumber(c.first), journal::dayNumber(c.last)}))
+            << static_cast<int>(c.period) << " from " << c.today.year << "-" << c.today.month << "-" << c.today.day;
+    }
+    EXPECT_EQ(journal::daysOf(Period::Everything, day(2026, 12, 15), 1), std::nullopt);
+    EXPECT_EQ(journal::daysOf(Period::Dates, 0, 1, {day(2026, 12, 13), day(2026, 12, 7)}),
+              (DayRange{day(2026, 12, 7), day(2026, 12, 13)}));
+}
+
+// Days are the wall clock's: a day of 23 or 25 hours at a daylight-saving change is one day,
+// and a measurement belongs wholly to the day it began on.
+TEST(Periods, MeasurementsBelongToTheDayTheyBegan) {
+    const std::string bytes =
+        "a начало: 28.03.2026 23:30:00\r\n            Конец: 29.03.2026 0:30:00\r\n"
+        "            Всего веремни:  1:00:00\r\n"
+        "b начало: 29.03.2026 0:10:00\r\n            Конец: 29.03.2026 23:50:00\r\n"
+        "            Всего веремни:  22:40:00\r\n"                 // a day of 23 hours
+        "c начало: 25.10.2026 0:00:00\r\n            Конец: 25.10.2026 23:30:00\r\n"
+        "            Всего веремни:  24:30:00\r\n"                 // and one of 25
+        "d начало: 2026-10-25 9:00:00\r\n            Конец: 2026-10-25 9:00:01\r\n"
+        "            Всего веремни:  0:00:01\r\n"                  // written under other settings
+        "e начало: 25.10.2026 10:00:00\r\n";                        // still running
+    const DateTimeReader reader(settingsOf("dd.MM.yyyy", "."), kToday);
+    const journal::JournalMeasurements read = journal::readMeasurements(bytes, reader);
+
+    using journal::DayTotals;
+    EXPECT_EQ(journal::totalsByDay(read.measurements),
+              (std::vector<DayTotals>{{day(2026, 3, 28), 1, 3600}, {day(2026, 3, 29), 1, 81600},
+                                      {day(2026, 10, 25), 1, 88200}}));
+
+    const auto names = [](const std::vector<journal::Measurement>& measurements) {
+        std::string joined;
+        for (const journal::Measurement& m : measurements) {
+            joined += m.name;
+        }
+        return joined;
+    };
+    EXPECT_EQ(names(journal::measurementsIn(read.measurements, DayRange{day(2026, 3, 29), day(2026, 10, 25)})), "bce");
+    EXPECT_EQ(names(journal::measurementsIn(read.measurements, std::nullopt)), "abcde");
+    const std::vector<std::int32_t> days{day(2026, 3, 28), day(2026, 10, 25)};
+    EXPECT_EQ(names(journal::measurementsOn(read.measurements, days)), "ace");
+}
+
+} // namespace
