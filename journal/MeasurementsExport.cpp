@@ -1,4 +1,5 @@
 #include "journal/MeasurementsExport.h"
+#include "journal/DateTimeText.h"
 #include "journal/Journal.h"
 
 #include <array>
@@ -16,6 +17,7 @@ constexpr std::array<std::string_view, 10> kTotalsHeader{
     "Среднее, с", "Кратчайшее", "Кратчайшее, с", "Самое долгое", "Самое долгое, с"};
 constexpr std::array<std::string_view, 5> kMeasurementsHeader{"Процедура", "Начало", "Конец",
                                                               "Длительность", "Длительность, с"};
+constexpr std::array<std::string_view, 4> kDaysHeader{"День", "Измерений", "Всего", "Всего, с"};
 
 // Rows of cells, quoted by the one rule that both RFC 4180 and spreadsheets pasting
 // tab-separated text read back: a cell holding the separator, a quote or a line break goes in
@@ -60,6 +62,17 @@ public:
                 m.seconds ? hoursMinutesSeconds(*m.seconds) : std::string();
             const std::string seconds = m.seconds ? std::to_string(*m.seconds) : std::string();
             row(std::array<std::string_view, 5>{m.name, m.start, m.end, duration, seconds});
+        }
+    }
+
+    void days(std::span<const DayTotals> days, const RegionalSettings& settings) {
+        row(kDaysHeader);
+        for (const DayTotals& d : days) {
+            const std::string date = dateText(dateOfDayNumber(d.day), settings);
+            const std::string count = std::to_string(d.count);
+            const std::string totalText = hoursMinutesSeconds(d.total);
+            const std::string total = std::to_string(d.total);
+            row(std::array<std::string_view, 4>{date, count, totalText, total});
         }
     }
 
@@ -114,6 +127,22 @@ std::string totalsTabSeparated(std::span<const ProcedureTotals> totals) {
 std::string measurementsTabSeparated(std::span<const Measurement> measurements) {
     Table table('\t');
     table.measurements(measurements);
+    return std::move(table.text);
+}
+
+std::string daysTabSeparated(std::span<const DayTotals> days, const RegionalSettings& settings) {
+    Table table('\t');
+    table.days(days, settings);
+    return std::move(table.text);
+}
+
+std::string measurementsCsv(std::span<const ProcedureTotals> totals, std::span<const Measurement> measurements,
+                            std::span<const DayTotals> days, const RegionalSettings& settings, char separator) {
+    std::string csv = measurementsCsv(totals, measurements, separator);
+    Table table(separator);
+    table.text = std::move(csv);
+    table.text.append(kRecordEnd);
+    table.days(days, settings);
     return std::move(table.text);
 }
 

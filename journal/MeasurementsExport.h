@@ -1,6 +1,8 @@
 #pragma once
 
+#include "journal/DateTimeText.h"
 #include "journal/Measurements.h"
+#include "journal/Periods.h"
 
 #include <cstdint>
 #include <span>
@@ -21,6 +23,8 @@ std::string hoursMinutesSeconds(std::int64_t seconds);
 // as spreadsheets copy such cells, so that it stays one cell when pasted.
 std::string totalsTabSeparated(std::span<const ProcedureTotals> totals);
 std::string measurementsTabSeparated(std::span<const Measurement> measurements);
+// Days as the regional settings write dates.
+std::string daysTabSeparated(std::span<const DayTotals> days, const RegionalSettings& settings);
 
 // A CSV file (RFC 4180) holding both tables: the totals, one empty line, then the
 // measurements. UTF-8 with a byte-order mark, so that spreadsheets do not take the Cyrillic
@@ -30,5 +34,8 @@ std::string measurementsTabSeparated(std::span<const Measurement> measurements);
 // that could not be told from a quote or a line break.
 std::string measurementsCsv(std::span<const ProcedureTotals> totals,
                             std::span<const Measurement> measurements, char separator);
+// The same with a third table after another empty line: the totals by day.
+std::string measurementsCsv(std::span<const ProcedureTotals> totals, std::span<const Measurement> measurements,
+                            std::span<const DayTotals> days, const RegionalSettings& settings, char separator);
 
 } // namespace journal

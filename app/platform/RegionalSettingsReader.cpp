@@ -110,6 +110,8 @@ journal::RegionalSettings regionalSettingsFrom(const QLocale& locale) {
             settings.timeSeparator = separator.toStdString();
         }
     }
+    // Qt counts Monday as 1 and Sunday as 7.
+    settings.firstDayOfWeek = static_cast<unsigned>(locale.firstDayOfWeek()) % 7;
     for (int month = 1; month <= 12; ++month) {
         settings.shortMonthNames[month - 1] = locale.monthName(month, QLocale::ShortFormat).toStdString();
         settings.longMonthNames[month - 1] = locale.monthName(month, QLocale::LongFormat).toStdString();

@@ -43,5 +43,11 @@ journal::RegionalSettings systemRegionalSettings() {
     settings.timeSeparator = timeSeparator ? timeSeparator->toStdString() : fallback.timeSeparator;
     const std::optional<QString> leadingZero = localeItem(locale, LOCALE_ITLZERO);
     settings.leadingZeroInHours = leadingZero ? *leadingZero != QLatin1String("0") : fallback.leadingZeroInHours;
+    // The user's own choice of the week's first day: "0" is Monday, "6" Sunday.
+    const std::optional<QString> firstDay = localeItem(locale, LOCALE_IFIRSTDAYOFWEEK);
+    bool isNumber = false;
+    const int monday0 = firstDay ? firstDay->toInt(&isNumber) : -1;
+    settings.firstDayOfWeek = isNumber && monday0 >= 0 && monday0 <= 6 ? static_cast<unsigned>(monday0 + 1) % 7
+                                                                       : settings.firstDayOfWeek;
     return settings;
 }

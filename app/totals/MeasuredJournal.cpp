@@ -3,17 +3,53 @@
 #include <utility>
 
 // The members are made in the order declared: the bytes first, then what points into them.
-MeasuredJournal::MeasuredJournal(std::string journalBytes)
-    : bytes(std::move(journalBytes)), read(journal::readMeasurements(bytes)), totals(journal::totalsOf(read.measurements)) {}
+MeasuredJournal::MeasuredJournal(std::string journalBytes, const journal::DateTimeReader& dates)
+    : bytes(std::move(journalBytes)), read(journal::readMeasurements(bytes, dates)) {}
 
-std::shared_ptr<const MeasuredJournal> readMeasuredJournal(std::string journalBytes) {
-    return std::make_shared<const MeasuredJournal>(std::move(journalBytes));
+std::shared_ptr<const MeasuredJournal> readMeasuredJournal(std::string journalBytes,
+                                                           const journal::DateTimeReader& dates) {
+    return std::make_shared<const MeasuredJournal>(std::move(journalBytes), dates);
 }
 
-SharedRows<journal::Measurement> measurementRows(const std::shared_ptr<const MeasuredJournal>& journal) {
-    return {journal, &journal->read.measurements};
+namespace {
+
+std::shared_ptr<JournalPart> part(std::shared_ptr<const MeasuredJournal> journal,
+                                  std::vector<journal::Measurement> measurements) {
+    auto made = std::make_shared<JournalPart>();
+    made->totals = journal::totalsOf(measurements);
+    made->days = journal::totalsByDay(measurements);
+    made->measurements = std::move(measurements);
+    made->journal = std::move(journal);
+    return made;
 }
 
-SharedRows<journal::ProcedureTotals> totalsRows(const std::shared_ptr<const MeasuredJournal>& journal) {
-    return {journal, &journal->totals};
+} // namespace
+
+std::shared_ptr<const JournalPart> partOf(std::shared_ptr<const MeasuredJournal> journal,
+                                          std::optional<journal::DayRange> days) {
+    std::vector<journal::Measurement> measurements = journal::measurementsIn(journal->read.measurements, days);
+    return part(std::move(journal), std::move(measurements));
+}
+
+std::shared_ptr<const JournalPart> narrowedTo(const std::shared_ptr<const JournalPart>& whole,
+                                              std::span<const std::int32_t> days) {
+    if (days.empty()) {
+        return whole;
+    }
+    const std::shared_ptr<JournalPart> narrowed = part(whole->journal, journal::measurementsOn(whole->measurements, days));
+    // The days stay those of the whole part: they are what the narrowing is chosen from.
+    narrowed->days = whole->days;
+    return narrowed;
+}
+
+SharedRows<journal::Measurement> measurementRows(const std::shared_ptr<const JournalPart>& part) {
+    return {part, &part->measurements};
+}
+
+SharedRows<journal::ProcedureTotals> totalsRows(const std::shared_ptr<const JournalPart>& part) {
+    return {part, &part->totals};
+}
+
+SharedRows<journal::DayTotals> dayRows(const std::shared_ptr<const JournalPart>& part) {
+    return {part, &part->days};
 }

@@ -1,31 +1,52 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "journal/DateTimeReading.h"
 #include "journal/Measurements.h"
+#include "journal/Periods.h"
 
 // Rows for a table, shared with the bytes their texts point into: the pointer may share the
 // ownership of a larger whole (see the aliasing functions below), so that whoever shows the
 // rows keeps those bytes alive for as long as it shows them, and no longer.
 template <class Row> using SharedRows = std::shared_ptr<const std::vector<Row>>;
 
-// The journal as read at one moment, with what its measurements add up to. It never changes
+// The journal as read at one moment, its starts and ends read back as dates. It never changes
 // once read; reading again makes a new one. It is neither copied nor moved: the texts of its
-// measurements and totals point into its own bytes.
+// measurements point into its own bytes.
 struct MeasuredJournal {
-    explicit MeasuredJournal(std::string journalBytes);
+    MeasuredJournal(std::string journalBytes, const journal::DateTimeReader& dates);
     MeasuredJournal(const MeasuredJournal&) = delete;
     MeasuredJournal& operator=(const MeasuredJournal&) = delete;
 
     const std::string bytes;
     const journal::JournalMeasurements read;
-    const std::vector<journal::ProcedureTotals> totals;
 };
 
-std::shared_ptr<const MeasuredJournal> readMeasuredJournal(std::string journalBytes);
+std::shared_ptr<const MeasuredJournal> readMeasuredJournal(std::string journalBytes,
+                                                           const journal::DateTimeReader& dates);
 
-// The journal's measurements and totals, each keeping the whole journal alive.
-SharedRows<journal::Measurement> measurementRows(const std::shared_ptr<const MeasuredJournal>& journal);
-SharedRows<journal::ProcedureTotals> totalsRows(const std::shared_ptr<const MeasuredJournal>& journal);
+// The measurements of some days of a journal read, and what they add up to; it keeps the
+// journal alive.
+struct JournalPart {
+    std::shared_ptr<const MeasuredJournal> journal;
+    std::vector<journal::Measurement> measurements;
+    std::vector<journal::ProcedureTotals> totals;
+    std::vector<journal::DayTotals> days;
+};
+
+// The measurements of `days`, all of them for nothing.
+std::shared_ptr<const JournalPart> partOf(std::shared_ptr<const MeasuredJournal> journal,
+                                          std::optional<journal::DayRange> days);
+// The measurements of `part` begun on `days` (ascending), all of them for none.
+std::shared_ptr<const JournalPart> narrowedTo(const std::shared_ptr<const JournalPart>& part,
+                                              std::span<const std::int32_t> days);
+
+// A part's rows, each keeping the part alive.
+SharedRows<journal::Measurement> measurementRows(const std::shared_ptr<const JournalPart>& part);
+SharedRows<journal::ProcedureTotals> totalsRows(const std::shared_ptr<const JournalPart>& part);
+SharedRows<journal::DayTotals> dayRows(const std::shared_ptr<const JournalPart>& part);

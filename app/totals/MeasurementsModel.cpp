@@ -23,15 +23,26 @@ QVariant MeasurementsModel::cell(std::size_t row, int column) const {
     }
 }
 
-// Starts and ends are texts in whatever regional settings they were written with: the
-// journal's order is their time order. Unfinished measurements come after all durations.
+// Starts and ends sort by the moments they were read as, a date edited by hand where it
+// belongs; ties keep the journal's order.
 bool MeasurementsModel::less(std::size_t a, std::size_t b, int column) const {
     const journal::Measurement& x = at(a);
     const journal::Measurement& y = at(b);
     switch (column) {
     case 0: return x.name < y.name;
-    case 1: return x.line < y.line;
-    case 2: return x.finished() != y.finished() ? x.finished() : x.lastLine < y.lastLine;
-    default: return x.finished() != y.finished() ? x.finished() : x.finished() && *x.seconds < *y.seconds;
+    case 1: return x.startAt < y.startAt;
+    case 2: return x.endAt < y.endAt;
+    default: return *x.seconds < *y.seconds;
+    }
+}
+
+// Dates that did not read, and unfinished measurements, after the rest in the journal's order.
+bool MeasurementsModel::sortsLast(std::size_t row, int column) const {
+    const journal::Measurement& m = at(row);
+    switch (column) {
+    case 1: return !m.startAt.read();
+    case 2: return !m.finished() || !m.endAt.read();
+    case 3: return !m.finished();
+    default: return false;
     }
 }

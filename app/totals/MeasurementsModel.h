@@ -18,6 +18,7 @@ public:
 protected:
     QVariant cell(std::size_t row, int column) const override;
     bool less(std::size_t a, std::size_t b, int column) const override;
+    bool sortsLast(std::size_t row, int column) const override;
 
 private:
     SharedRows<journal::Measurement> measurements_;

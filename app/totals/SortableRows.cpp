@@ -71,7 +71,9 @@ void SortableRows::putInOrder() {
     // Stable, and equal keys in the rows' own order either way.
     std::iota(order_.begin(), order_.end(), std::size_t{0});
     if (sortColumn_ >= 0) {
-        std::stable_sort(order_.begin(), order_.end(), [this](std::size_t a, std::size_t b) {
+        const auto last = std::stable_partition(order_.begin(), order_.end(),
+                                                [this](std::size_t row) { return !sortsLast(row, sortColumn_); });
+        std::stable_sort(order_.begin(), last, [this](std::size_t a, std::size_t b) {
             return sortOrder_ == Qt::AscendingOrder ? less(a, b, sortColumn_) : less(b, a, sortColumn_);
         });
     }

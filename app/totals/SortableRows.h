@@ -33,6 +33,9 @@ protected:
 
     virtual QVariant cell(std::size_t row, int column) const = 0;
     virtual bool less(std::size_t a, std::size_t b, int column) const = 0;
+    // Rows with nothing to sort by in `column` (an unfinished measurement's duration, say): they
+    // follow all the others in their own order, whichever way the others are sorted.
+    virtual bool sortsLast(std::size_t, int) const { return false; }
 
     static QString text(std::string_view bytes);
     static QString duration(std::int64_t seconds);

@@ -2,9 +2,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -12,20 +16,25 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
+#include "DayTotalsModel.h"
 #include "MeasuredJournal.h"
 #include "MeasurementsModel.h"
 #include "ProcedureTotalsModel.h"
+#include "ShareBarDelegate.h"
 #include "errorbox/Application.h"
 #include "platform/FilePath.h"
 #include "journal/JournalFile.h"
@@ -83,18 +92,103 @@ template <class Model> std::vector<std::size_t> rowsShown(const QTableView& tabl
     return rows;
 }
 
+QString periodName(journal::Period period) {
+    switch (period) {
+    case journal::Period::Everything: return QStringLiteral("Все записи");
+    case journal::Period::Today: return QStringLiteral("Сегодня");
+    case journal::Period::Yesterday: return QStringLiteral("Вчера");
+    case journal::Period::ThisWeek: return QStringLiteral("Эта неделя");
+    case journal::Period::LastWeek: return QStringLiteral("Прошлая неделя");
+    case journal::Period::ThisMonth: return QStringLiteral("Этот месяц");
+    case journal::Period::LastMonth: return QStringLiteral("Прошлый месяц");
+    case journal::Period::ThisYear: return QStringLiteral("Этот год");
+    case journal::Period::Dates: return QStringLiteral("Даты…");
+    }
+    return {};
+}
+
+QDate qDateOf(std::int32_t day) {
+    const journal::LocalDate date = journal::dateOfDayNumber(day);
+    return {date.year, static_cast<int>(date.month), static_cast<int>(date.day)};
+}
+
+std::int32_t dayOf(QDate date) {
+    return journal::dayNumber({date.year(), static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day())});
+}
+
+QString isoDate(std::int32_t day) { return qDateOf(day).toString(Qt::ISODate); }
+
+QDateEdit* makeDateEdit(QWidget* parent, const QString& accessibleName) {
+    auto* edit = new QDateEdit(parent);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    edit->setAccessibleName(accessibleName);
+    return edit;
+}
+
+QString listOfLines(const std::vector<std::size_t>& lines) {
+    constexpr std::size_t kLinesNamed = 10;
+    const QLocale locale;
+    QStringList named;
+    for (std::size_t i = 0; i < std::min(kLinesNamed, lines.size()); ++i) {
+        named << locale.toString(static_cast<qulonglong>(lines[i]));
+    }
+    return named.join(QStringLiteral(", ")) + (lines.size() > kLinesNamed ? QStringLiteral(" …") : QString());
+}
+
 } // namespace
 
-TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, QWidget* parent)
-    : QDialog(parent), journalText_(std::move(journalText)) {
+TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, const journal::Clock& clock,
+                             journal::RegionalSettings settings, QWidget* parent)
+    : QDialog(parent), journalText_(std::move(journalText)), clock_(clock), settings_(std::move(settings)) {
     setWindowTitle(QStringLiteral("Итоги"));
     setAccessibleName(QStringLiteral("Итоги измерений журнала"));
     auto* layout = new QVBoxLayout(this);
 
+    auto* periodRow = new QHBoxLayout();
+    auto* periodLabel = new QLabel(QStringLiteral("П&ериод:"), this);
+    PeriodBox = new QComboBox(this);
+    for (journal::Period period : kPeriods) {
+        PeriodBox->addItem(periodName(period));
+    }
+    PeriodBox->setAccessibleName(QStringLiteral("Период"));
+    periodLabel->setBuddy(PeriodBox);
+    FromDate = makeDateEdit(this, QStringLiteral("Период с"));
+    ToDate = makeDateEdit(this, QStringLiteral("Период по"));
+    auto* fromLabel = new QLabel(QStringLiteral("&с"), this);
+    auto* toLabel = new QLabel(QStringLiteral("п&о"), this);
+    fromLabel->setBuddy(FromDate);
+    toLabel->setBuddy(ToDate);
+    PeriodDates = new QLabel(this);
+    PeriodDates->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    periodRow->addWidget(periodLabel);
+    periodRow->addWidget(PeriodBox);
+    periodRow->addSpacing(8);
+    for (QWidget* w : std::initializer_list<QWidget*>{fromLabel, FromDate, toLabel, ToDate}) {
+        periodRow->addWidget(w);
+    }
+    periodRow->addSpacing(8);
+    periodRow->addWidget(PeriodDates, 1);
+    layout->addLayout(periodRow);
+    // The dates are asked for only when the period is theirs.
+    const auto showDateFields = [fromLabel, toLabel, this](bool shown) {
+        for (QWidget* w : std::initializer_list<QWidget*>{fromLabel, FromDate, toLabel, ToDate}) {
+            w->setVisible(shown);
+        }
+    };
+    showDateFields(false);
+
     totalsModel_ = new ProcedureTotalsModel(this);
+    daysModel_ = new DayTotalsModel(settings_, this);
     measurementsModel_ = new MeasurementsModel(this);
     auto* splitter = new QSplitter(Qt::Vertical, this);
-    TotalsTable = addLabelledTable(splitter, QStringLiteral("&Процедуры"), totalsModel_, QStringLiteral("Итоги по процедурам"));
+    auto* upper = new QSplitter(Qt::Horizontal, splitter);
+    TotalsTable = addLabelledTable(upper, QStringLiteral("&Процедуры"), totalsModel_, QStringLiteral("Итоги по процедурам"));
+    DaysTable = addLabelledTable(upper, QStringLiteral("По &дням"), daysModel_, QStringLiteral("Итоги по дням"));
+    DaysTable->setItemDelegateForColumn(DayTotalsModel::kTotalColumn,
+                                        new ShareBarDelegate(DayTotalsModel::kShareOfLongestRole, DaysTable));
+    upper->setSizes({430, 470});
+    splitter->addWidget(upper);
     MeasurementsTable = addLabelledTable(splitter, QStringLiteral("&Измерения"), measurementsModel_, QStringLiteral("Измерения"));
     // The measurements' columns from their headers and first rows: measuring every row of a
     // long journal would take seconds.
@@ -122,18 +216,48 @@ TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, QWidget* 
         button->setAutoDefault(false);
     }
     // Ctrl+C copies rows from the table that has the keyboard, not the one cell a table copies.
-    TotalsTable->installEventFilter(this);
-    MeasurementsTable->installEventFilter(this);
+    for (QTableView* table : {TotalsTable, DaysTable, MeasurementsTable}) {
+        table->installEventFilter(this);
+    }
     lastTable_ = TotalsTable;
     followsFocus_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now == TotalsTable || now == MeasurementsTable) {
+        if (now == TotalsTable || now == DaysTable || now == MeasurementsTable) {
             lastTable_ = static_cast<QTableView*>(now);
         }
     });
 
-    resize(720, 520);
+    const QDate today = qDateOf(this->today());
+    FromDate->setDate(today);
+    ToDate->setDate(today);
+    connect(PeriodBox, &QComboBox::currentIndexChanged, this, [this, showDateFields](int) {
+        showDateFields(period() == journal::Period::Dates);
+        // Dates to choose start as those of the period shown until now.
+        if (period() == journal::Period::Dates && periodDays_) {
+            const QSignalBlocker quietFrom(FromDate);
+            const QSignalBlocker quietTo(ToDate);
+            FromDate->setDate(qDateOf(periodDays_->first));
+            ToDate->setDate(qDateOf(periodDays_->last));
+        }
+        runReportingErrors([this] { applyPeriod(); });
+    });
+    for (QDateEdit* edit : {FromDate, ToDate}) {
+        connect(edit, &QDateEdit::dateChanged, this, [this] {
+            if (period() == journal::Period::Dates) {
+                runReportingErrors([this] { applyPeriod(); });
+            }
+        });
+    }
+    connect(DaysTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { runReportingErrors([this] { narrowToSelectedDays(); }); });
+
+    resize(900, 600);
     refresh();
     TotalsTable->resizeColumnsToContents();
+    DaysTable->resizeColumnsToContents();
+    // Room for the bars to tell days apart.
+    DaysTable->setColumnWidth(DayTotalsModel::kTotalColumn,
+                              std::max(DaysTable->columnWidth(DayTotalsModel::kTotalColumn),
+                                       DaysTable->fontMetrics().horizontalAdvance(QStringLiteral("000:00:00")) * 2));
     MeasurementsTable->resizeColumnsToContents();
     TotalsTable->setFocus();
 }
@@ -141,41 +265,112 @@ TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, QWidget* 
 TTotalsWindow::~TTotalsWindow() { disconnect(followsFocus_); }
 
 bool TTotalsWindow::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == TotalsTable || watched == MeasurementsTable) && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-        lastTable_ = static_cast<QTableView*>(watched);
-        runReportingErrors([this] { copyRows(); });
-        return true;
+    auto* table = qobject_cast<QTableView*>(watched);
+    if ((table == TotalsTable || table == DaysTable || table == MeasurementsTable) && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            lastTable_ = table;
+            runReportingErrors([this] { copyRows(); });
+            return true;
+        }
+        // Escape gives the whole period back before it closes the window.
+        if (table == DaysTable && key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier &&
+            DaysTable->selectionModel()->hasSelection()) {
+            DaysTable->clearSelection();
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void TTotalsWindow::refresh() {
-    const std::shared_ptr<const MeasuredJournal> measured = readMeasuredJournal(journalText_());
-    // Each table sorted as the user left it, if at all; the columns keep the widths they have.
-    totalsModel_->show(totalsRows(measured));
-    measurementsModel_->show(measurementRows(measured));
-    showSummary(*measured);
+std::int32_t TTotalsWindow::today() const { return journal::dayNumber(clock_.now().date); }
+
+journal::Period TTotalsWindow::period() const {
+    const int index = std::max(0, PeriodBox->currentIndex());
+    return kPeriods[static_cast<std::size_t>(index)];
 }
 
-void TTotalsWindow::showSummary(const MeasuredJournal& measured) {
-    const journal::JournalMeasurements& read = measured.read;
-    const std::size_t unfinished = static_cast<std::size_t>(std::count_if(
-        read.measurements.begin(), read.measurements.end(), [](const journal::Measurement& m) { return !m.finished(); }));
+std::optional<journal::DayRange> TTotalsWindow::periodDays() const { return periodDays_; }
+
+void TTotalsWindow::showPeriod(journal::Period period) {
+    const auto* at = std::find(std::begin(kPeriods), std::end(kPeriods), period);
+    PeriodBox->setCurrentIndex(static_cast<int>(at - std::begin(kPeriods)));
+}
+
+void TTotalsWindow::refresh() {
+    // Today as the settings would write it, for two-digit years.
+    const journal::DateTimeReader dates(settings_, journal::dateOfDayNumber(today()));
+    measured_ = readMeasuredJournal(journalText_(), dates);
+    applyPeriod();
+}
+
+void TTotalsWindow::applyPeriod() {
+    periodDays_ = journal::daysOf(period(), today(), settings_.firstDayOfWeek, {dayOf(FromDate->date()), dayOf(ToDate->date())});
+    period_ = partOf(measured_, periodDays_);
+    // The days shown anew, each table sorted as the user left it; the selection of days goes
+    // with them, and the period is shown whole.
+    daysModel_->show(dayRows(period_));
+    showPart(period_);
+}
+
+void TTotalsWindow::narrowToSelectedDays() {
+    std::vector<std::int32_t> days;
+    for (const QModelIndex& index : DaysTable->selectionModel()->selectedRows()) {
+        days.push_back(daysModel_->at(daysModel_->rowAt(index.row())).day);
+    }
+    std::sort(days.begin(), days.end());
+    showPart(narrowedTo(period_, days));
+}
+
+void TTotalsWindow::showPart(const std::shared_ptr<const JournalPart>& part) {
+    shown_ = part;
+    totalsModel_->show(totalsRows(part));
+    measurementsModel_->show(measurementRows(part));
+    showSummary();
+}
+
+void TTotalsWindow::showSummary() {
+    const journal::JournalMeasurements& read = measured_->read;
+    const std::vector<journal::Measurement>& shown = shown_->measurements;
+    const std::size_t unfinished = static_cast<std::size_t>(
+        std::count_if(shown.begin(), shown.end(), [](const journal::Measurement& m) { return !m.finished(); }));
     const QLocale locale;
+    const auto number = [&locale](std::size_t n) { return locale.toString(static_cast<qulonglong>(n)); };
+
+    // The dates the period runs over; for the whole journal, those of its first and last
+    // measurement read.
+    std::optional<journal::DayRange> dates = periodDays_;
+    if (!dates && !shown_->days.empty()) {
+        dates = journal::DayRange{period_->days.front().day, period_->days.back().day};
+    }
+    const auto dateText = [this](std::int32_t day) {
+        return QString::fromStdString(journal::dateText(journal::dateOfDayNumber(day), settings_));
+    };
+    PeriodDates->setText(!dates ? QString()
+                         : dates->first == dates->last
+                             ? dateText(dates->first)
+                             : QStringLiteral("%1 – %2").arg(dateText(dates->first), dateText(dates->last)));
+
     QString summary = QStringLiteral("Процедур: %1. Измерений: %2, из них не закончено: %3.")
-                          .arg(locale.toString(static_cast<qulonglong>(measured.totals.size())),
-                               locale.toString(static_cast<qulonglong>(read.measurements.size())),
-                               locale.toString(static_cast<qulonglong>(unfinished)));
-    if (!read.unreadable.empty()) {
-        constexpr std::size_t kLinesNamed = 10;
-        QStringList lines;
-        for (std::size_t i = 0; i < std::min(kLinesNamed, read.unreadable.size()); ++i) {
-            lines << locale.toString(static_cast<qulonglong>(read.unreadable[i].line));
+                          .arg(number(shown_->totals.size()), number(shown.size()), number(unfinished));
+    std::vector<std::size_t> undated;
+    for (const journal::Measurement& m : read.measurements) {
+        if (!m.startAt.read()) {
+            undated.push_back(m.line);
         }
-        summary += QStringLiteral(" Не прочитано (исправлено вручную?): %1, строки %2%3.")
-                       .arg(locale.toString(static_cast<qulonglong>(read.unreadable.size())), lines.join(QStringLiteral(", ")),
-                            read.unreadable.size() > kLinesNamed ? QStringLiteral(" …") : QString());
+    }
+    if (!undated.empty()) {
+        summary += (periodDays_ ? QStringLiteral(" Дата не прочитана, в период не вошли: %1, строки %2.")
+                                : QStringLiteral(" Дата не прочитана: %1, строки %2."))
+                       .arg(number(undated.size()), listOfLines(undated));
+    }
+    if (!read.unreadable.empty()) {
+        std::vector<std::size_t> lines;
+        for (const journal::UnreadableBlock& block : read.unreadable) {
+            lines.push_back(block.line);
+        }
+        summary += QStringLiteral(" Не прочитано (исправлено вручную?): %1, строки %2.")
+                       .arg(number(read.unreadable.size()), listOfLines(lines));
     }
     Summary->setText(summary);
 }
@@ -196,10 +391,24 @@ std::vector<journal::Measurement> TTotalsWindow::measurementsInViewOrder(bool se
     return rows;
 }
 
+std::vector<journal::DayTotals> TTotalsWindow::daysInViewOrder(bool selectedOnly) const {
+    std::vector<journal::DayTotals> rows;
+    for (std::size_t row : rowsShown(*DaysTable, *daysModel_, selectedOnly)) {
+        rows.push_back(daysModel_->at(row));
+    }
+    return rows;
+}
+
 std::string TTotalsWindow::copiedText() const {
     if (lastTable_->selectionModel()->hasSelection()) {
+        if (lastTable_ == DaysTable) {
+            return journal::daysTabSeparated(daysInViewOrder(true), settings_);
+        }
         return lastTable_ == MeasurementsTable ? journal::measurementsTabSeparated(measurementsInViewOrder(true))
                                                : journal::totalsTabSeparated(totalsInViewOrder(true));
+    }
+    if (lastTable_ == DaysTable) {
+        return journal::daysTabSeparated(daysInViewOrder(false), settings_);
     }
     return journal::totalsTabSeparated(totalsInViewOrder(false));
 }
@@ -219,13 +428,24 @@ void TTotalsWindow::saveCsv(const QString& path) const {
         throw std::runtime_error("The totals were not saved: \"" + QDir::toNativeSeparators(path).toStdString() +
                                  "\" is the journal. Choose another file name.");
     }
-    const std::string csv = journal::measurementsCsv(totalsInViewOrder(false), measurementsInViewOrder(false), csvSeparator());
+    const std::string csv = journal::measurementsCsv(totalsInViewOrder(false), measurementsInViewOrder(false),
+                                                     daysInViewOrder(false), settings_, csvSeparator());
     journal::writeFileAtomically(toFilePath(path), csv, QDir::toNativeSeparators(path).toStdString());
+}
+
+QString TTotalsWindow::suggestedFileName() const {
+    if (!periodDays_) {
+        return QStringLiteral("итоги.csv");
+    }
+    if (periodDays_->first == periodDays_->last) {
+        return QStringLiteral("итоги %1.csv").arg(isoDate(periodDays_->first));
+    }
+    return QStringLiteral("итоги %1 - %2.csv").arg(isoDate(periodDays_->first), isoDate(periodDays_->last));
 }
 
 void TTotalsWindow::askAndSaveCsv() {
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить итоги"),
-                                                      QDir::current().filePath(QStringLiteral("итоги.csv")),
+                                                      QDir::current().filePath(suggestedFileName()),
                                                       QStringLiteral("CSV (*.csv)"));
     if (!path.isEmpty()) {
         saveCsv(path);

@@ -2,33 +2,57 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "journal/ClockValues.h"
+#include "journal/DateTimeText.h"
 #include "journal/Measurements.h"
+#include "journal/Periods.h"
 
+class QComboBox;
+class QDateEdit;
 class QLabel;
 class QPushButton;
 class QTableView;
+struct JournalPart;
 struct MeasuredJournal;
+class DayTotalsModel;
 class MeasurementsModel;
 class ProcedureTotalsModel;
 
-// What the journal's measurements add up to: a table of procedures and, below it, the
-// measurements themselves, both sortable by any column. It reads the journal when opened and
-// on "Обновить", never on every key: reading a long journal takes a noticeable moment.
-// "Копировать" puts rows on the clipboard as tab-separated text; "Сохранить CSV…" writes both
-// tables to a file.
+// What the journal's measurements add up to over a period: a table of procedures, one of days
+// and one of the measurements themselves, each sortable by any column. Selecting days narrows
+// the procedures and measurements to them. It reads the journal when opened and on
+// "Обновить", never on every key: reading a long journal takes a noticeable moment; choosing
+// another period reads nothing again. "Копировать" puts rows on the clipboard as
+// tab-separated text; "Сохранить CSV…" writes the three tables to a file.
 class TTotalsWindow : public QDialog {
     Q_OBJECT
 
 public:
-    // `journalText` gives the journal as it is at the moment it is called.
-    explicit TTotalsWindow(std::function<std::string()> journalText, QWidget* parent = nullptr);
+    // `journalText` gives the journal as it is at the moment it is called; `clock` says which
+    // day today is; `settings` are those the journal's dates are read and shown with.
+    TTotalsWindow(std::function<std::string()> journalText, const journal::Clock& clock,
+                  journal::RegionalSettings settings, QWidget* parent = nullptr);
     ~TTotalsWindow() override;
 
+    // The choices of PeriodBox, in order.
+    static constexpr journal::Period kPeriods[] = {
+        journal::Period::Everything, journal::Period::Today,     journal::Period::Yesterday,
+        journal::Period::ThisWeek,   journal::Period::LastWeek,  journal::Period::ThisMonth,
+        journal::Period::LastMonth,  journal::Period::ThisYear,  journal::Period::Dates};
+
+    QComboBox* PeriodBox;
+    QDateEdit* FromDate;
+    QDateEdit* ToDate;
+    QLabel* PeriodDates;
     QTableView* TotalsTable;
+    QTableView* DaysTable;
     QTableView* MeasurementsTable;
     QLabel* Summary;
     QPushButton* RefreshButton;
@@ -38,12 +62,19 @@ public:
 
     // Reads the journal again.
     void refresh();
+    // Shows `period`, as if chosen in PeriodBox; Dates are those of FromDate and ToDate.
+    void showPeriod(journal::Period period);
+    journal::Period period() const;
+    // The days of the period shown, nothing for the whole journal.
+    std::optional<journal::DayRange> periodDays() const;
+    // What "Сохранить CSV…" offers to name the file: with the period's dates.
+    QString suggestedFileName() const;
 
     // What "Копировать" puts on the clipboard: the rows selected in the table used last, or the
     // whole table of procedures when none is selected there. Tab-separated, with a header row.
     std::string copiedText() const;
     void copyRows();
-    // Both tables, in the order shown, as CSV, written atomically to `path`. The separator is
+    // The three tables, in the order shown, as CSV, written atomically to `path`. The separator is
     // ';' where the user's decimal separator is a comma, ',' elsewhere.
     void saveCsv(const QString& path) const;
 
@@ -55,13 +86,25 @@ protected:
 
 private:
     void askAndSaveCsv();
-    void showSummary(const MeasuredJournal& measured);
+    void applyPeriod();
+    void narrowToSelectedDays();
+    void showPart(const std::shared_ptr<const JournalPart>& part);
+    void showSummary();
+    std::int32_t today() const;
     std::vector<journal::ProcedureTotals> totalsInViewOrder(bool selectedOnly) const;
     std::vector<journal::Measurement> measurementsInViewOrder(bool selectedOnly) const;
+    std::vector<journal::DayTotals> daysInViewOrder(bool selectedOnly) const;
 
     std::function<std::string()> journalText_;
+    const journal::Clock& clock_;
+    const journal::RegionalSettings settings_;
     ProcedureTotalsModel* totalsModel_;
+    DayTotalsModel* daysModel_;
     MeasurementsModel* measurementsModel_;
+    std::shared_ptr<const MeasuredJournal> measured_;
+    std::shared_ptr<const JournalPart> period_; // the period's measurements
+    std::shared_ptr<const JournalPart> shown_;  // those of the days selected, or the period's
+    std::optional<journal::DayRange> periodDays_;
     QTableView* lastTable_;
     // The application's focus signal, let go before the window's own parts are destroyed:
     // those move the focus on their way out, when this window is no longer one.
