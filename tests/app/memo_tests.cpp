@@ -631,24 +631,27 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("time");
-        QTest::newRow("ru_RU") << "ru_RU" << "23.03.2011" << "09:05:07";
-        QTest::newRow("en_US") << "en_US" << "3/23/11" << "9:05:07";
-        QTest::newRow("de_DE") << "de_DE" << "23.03.11" << "09:05:07";
-        QTest::newRow("C") << "C" << "23 Mar 2011" << "09:05:07";
-        QTest::newRow("fi_FI") << "fi_FI" << "23.3.2011" << "9.05.07";
+        QTest::addColumn<int>("firstDayOfWeek"); // 0 is Sunday
+        QTest::newRow("ru_RU") << "ru_RU" << "23.03.2011" << "09:05:07" << 1;
+        QTest::newRow("en_US") << "en_US" << "3/23/11" << "9:05:07" << 0;
+        QTest::newRow("de_DE") << "de_DE" << "23.03.11" << "09:05:07" << 1;
+        QTest::newRow("C") << "C" << "23 Mar 2011" << "09:05:07" << 1;
+        QTest::newRow("fi_FI") << "fi_FI" << "23.3.2011" << "9.05.07" << 1;
         // Right-to-left locales: the pattern's direction marks stay out, and the locale's own
         // digits (Arabic-Indic, Persian) give way to ASCII ones, so that a search finds the date.
-        QTest::newRow("ar_EG") << "ar_EG" << "23/3/2011" << "9:05:07";
-        QTest::newRow("ar_MA") << "ar_MA" << "23/3/2011" << "09:05:07";
-        QTest::newRow("fa_IR") << "fa_IR" << "2011/3/23" << "9:05:07";
-        QTest::newRow("he_IL") << "he_IL" << "23.3.2011" << "9:05:07";
+        QTest::newRow("ar_EG") << "ar_EG" << "23/3/2011" << "9:05:07" << 6;
+        QTest::newRow("ar_MA") << "ar_MA" << "23/3/2011" << "09:05:07" << 1;
+        QTest::newRow("fa_IR") << "fa_IR" << "2011/3/23" << "9:05:07" << 6;
+        QTest::newRow("he_IL") << "he_IL" << "23.3.2011" << "9:05:07" << 0;
     }
 
     void regionalSettingsFromTheLocale() {
         QFETCH(QString, locale);
         QFETCH(QString, date);
         QFETCH(QString, time);
+        QFETCH(int, firstDayOfWeek);
         const journal::RegionalSettings settings = regionalSettingsFrom(QLocale(locale));
+        QCOMPARE(static_cast<int>(settings.firstDayOfWeek), firstDayOfWeek);
         QCOMPARE(QString::fromStdString(journal::dateText(journal::LocalDate{2011, 3, 23}, settings)), date);
         QCOMPARE(QString::fromStdString(journal::timeText(journal::clockTimeValue({9, 5, 7, 0}), settings)), time);
     }

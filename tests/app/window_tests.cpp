@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
+#include <QComboBox>
 #include <QRegularExpression>
 #include <QDir>
 #include <QLabel>
@@ -32,6 +33,7 @@
 #include "Unit1.h"
 #include "NativeFrame.h"
 #include "WindowTestSupport.h"
+#include "totals/DayTotalsModel.h"
 #include "totals/TotalsWindow.h"
 #include "versions/EarlierVersionsWindow.h"
 #include "journal/Recorder.h"
@@ -529,6 +531,140 @@ private slots:
         // It goes with the main window: nothing is left open to keep the program running.
         QVERIFY(form->close());
         QVERIFY(!totals->isVisible());
+    }
+
+    // A journal the recorder wrote over many days, today from the clock: each period's totals
+    // against a plain sum, days narrowing the tables, starts sorted by time, and the export.
+    void totalsOfAPeriodDayByDay() {
+        struct Written {
+            const char* name;
+            int year;
+            unsigned month, day, hour, minute;
+            int seconds;
+        };
+        const Written written[] = {
+            {"a", 2026, 11, 30, 10, 0, 600},  {"b", 2026, 12, 1, 10, 0, 1200}, {"c", 2026, 12, 7, 9, 0, 1800},
+            {"d", 2026, 12, 13, 23, 30, 4200}, // over midnight, into this week's Monday
+            {"e", 2026, 12, 14, 8, 0, 60},    {"f", 2026, 12, 15, 9, 0, 90},   {"f", 2026, 12, 15, 10, 0, 30},
+            {"h", 2025, 12, 31, 12, 0, 45},
+        };
+        testsupport::FixedClock clock;
+        journal::InMemoryJournal journal;
+        journal::MeasurementStart start;
+        std::string caption(journal::kStartCaption);
+        for (const Written& w : written) {
+            clock.set(w.year, w.month, w.day, w.hour, w.minute, 0);
+            caption = journal::toggleMeasurement(caption, w.name, clock, russianSettings(), journal, start);
+            clock.reading.instant += std::chrono::seconds(w.seconds);
+            caption = journal::toggleMeasurement(caption, "", clock, russianSettings(), journal, start);
+        }
+        // A date edited by hand into another form: never guessed, counted in the whole journal only.
+        journal::appendLines(journal, {"руками начало: 2026-12-15 9:00:00", "            Конец: 2026-12-15 9:10:00",
+                                       "            Всего веремни:  0:10:00"});
+        form->Memo1->replaceText(journal.text());
+        window->clock.set(2026, 12, 15, 18, 0, 0); // a Tuesday
+
+        clickMenu(form->MenuItem4);
+        TTotalsWindow* totals = form->totalsWindow();
+        QVERIFY(totals && QTest::qWaitForWindowExposed(totals));
+        const auto seconds = [](const QString& hms) {
+            const QStringList parts = hms.split(u':');
+            return parts[0].toLongLong() * 3600 + parts[1].toLongLong() * 60 + parts[2].toLongLong();
+        };
+        const auto sumOf = [&](QTableView* table, int column) {
+            qlonglong sum = 0;
+            for (int r = 0; r < table->model()->rowCount(); ++r) {
+                sum += seconds(table->model()->index(r, column).data().toString());
+            }
+            return sum;
+        };
+        const auto rows = [](QTableView* table) {
+            QStringList lines;
+            for (int r = 0; r < table->model()->rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < table->model()->columnCount(); ++c) {
+                    cells << table->model()->index(r, c).data().toString();
+                }
+                lines << cells.join(u'|');
+            }
+            return lines.join(u'\n');
+        };
+
+        struct Expected {
+            journal::Period period;
+            qlonglong total;    // the procedures'
+            qlonglong dayTotal; // the days': dates not read are in no day
+            int days;
+        };
+        const Expected expected[] = {
+            {journal::Period::Everything, 8625, 8025, 7}, {journal::Period::Today, 120, 120, 1},
+            {journal::Period::Yesterday, 60, 60, 1},      {journal::Period::ThisWeek, 180, 180, 2},
+            {journal::Period::LastWeek, 6000, 6000, 2},   {journal::Period::ThisMonth, 7380, 7380, 5},
+            {journal::Period::LastMonth, 600, 600, 1},    {journal::Period::ThisYear, 7980, 7980, 6},
+        };
+        for (const Expected& e : expected) {
+            totals->showPeriod(e.period);
+            const QString period = totals->PeriodBox->currentText();
+            QCOMPARE(sumOf(totals->TotalsTable, 2), e.total);
+            QCOMPARE(sumOf(totals->DaysTable, 2), e.dayTotal);
+            QCOMPARE(totals->DaysTable->model()->rowCount(), e.days);
+            QVERIFY2(totals->Summary->text().contains(e.period == journal::Period::Everything
+                                                          ? QStringLiteral("Дата не прочитана: 1, строки 25.")
+                                                          : QStringLiteral("в период не вошли: 1, строки 25.")),
+                     qPrintable(period + ": " + totals->Summary->text()));
+        }
+
+        // From the keyboard: the third choice down is this week, whose days read at a glance.
+        totals->showPeriod(journal::Period::Everything);
+        totals->PeriodBox->setFocus();
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(totals->PeriodBox, Qt::Key_Down);
+        }
+        QCOMPARE(totals->period(), journal::Period::ThisWeek);
+        QCOMPARE(totals->PeriodDates->text(), QStringLiteral("14.12.2026 – 20.12.2026"));
+        QCOMPARE(rows(totals->DaysTable), QStringLiteral("14.12.2026|1|0:01:00|60\n15.12.2026|2|0:02:00|120"));
+        QCOMPARE(totals->DaysTable->model()->index(1, 2).data(DayTotalsModel::kShareOfLongestRole).toDouble(), 1.0);
+        QCOMPARE(totals->DaysTable->model()->index(0, 2).data(DayTotalsModel::kShareOfLongestRole).toDouble(), 0.5);
+        QCOMPARE(totals->suggestedFileName(), QStringLiteral("итоги 2026-12-14 - 2026-12-20.csv"));
+
+        // A day selected narrows the other tables to it; its row is what Ctrl+C copies there;
+        // Escape gives the whole week back.
+        totals->DaysTable->setFocus();
+        totals->DaysTable->selectRow(1);
+        QCOMPARE(rows(totals->TotalsTable), QStringLiteral("f|2|0:02:00|0:01:00|0:00:30|0:01:30"));
+        QCOMPARE(totals->MeasurementsTable->model()->rowCount(), 2);
+        QTest::keySequence(totals->DaysTable, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("День\tИзмерений\tВсего\tВсего, с\r\n15.12.2026\t2\t0:02:00\t120\r\n"));
+        QTest::keyClick(totals->DaysTable, Qt::Key_Escape);
+        QVERIFY(totals->isVisible());
+        QCOMPARE(totals->MeasurementsTable->model()->rowCount(), 3);
+
+        // The export holds the three tables of the period.
+        totals->saveCsv(QStringLiteral("week.csv"));
+        const std::string csv = fileBytes("week.csv");
+        const std::string separator(1, TTotalsWindow::csvSeparator());
+        const std::string secondsHeader = separator == "," ? "\"Всего, с\"" : "Всего, с";
+        QVERIFY2(csv.ends_with("\r\n\r\nДень" + separator + "Измерений" + separator + "Всего" + separator + secondsHeader + "\r\n" +
+                               "14.12.2026" + separator + "1" + separator + "0:01:00" + separator + "60\r\n" +
+                               "15.12.2026" + separator + "2" + separator + "0:02:00" + separator + "120\r\n"),
+                 csv.c_str());
+
+        // Starts sort by time, either way, with the date that did not read after the rest.
+        totals->showPeriod(journal::Period::Everything);
+        QCOMPARE(totals->suggestedFileName(), QStringLiteral("итоги.csv"));
+        const auto names = [totals] {
+            QStringList shown;
+            for (int r = 0; r < totals->MeasurementsTable->model()->rowCount(); ++r) {
+                shown << totals->MeasurementsTable->model()->index(r, 0).data().toString();
+            }
+            return shown.join(QString());
+        };
+        totals->MeasurementsTable->sortByColumn(1, Qt::AscendingOrder);
+        QCOMPARE(names(), QStringLiteral("habcdeffруками"));
+        totals->MeasurementsTable->sortByColumn(1, Qt::DescendingOrder);
+        QCOMPARE(names(), QStringLiteral("ffedcbahруками"));
+        QVERIFY(totals->close());
     }
 
     // "Обновить" reads the journal into the tables as the user left them: sorted by the same
