@@ -9,6 +9,7 @@
 #include <string>
 
 #include "journal/ClockValues.h"
+#include "journal/DateTimeText.h"
 #include "journal/EarlierVersions.h"
 #include "journal/JournalFile.h"
 #include "journal/JournalKeeper.h"
@@ -57,5 +58,37 @@ class FixedClock : public journal::Clock {
 public:
     journal::ClockReading now() const override { return {{2011, 3, 23}, {9, 5, 7, 0}, {}}; }
 };
+
+inline journal::RegionalSettings russianSettings() {
+    journal::RegionalSettings settings;
+    settings.shortDatePattern = "dd.MM.yyyy";
+    settings.dateSeparator = ".";
+    return settings;
+}
+
+// A journal as years of work leave it: some eighty procedures taking turns, a note now and
+// then, sixty measurements a day, about 140 bytes per measurement, so that 30 MB hold some
+// 220,000 of them over ten years.
+inline std::string measuredJournal(std::size_t size) {
+    std::string text;
+    text.reserve(size + 256);
+    const journal::RegionalSettings settings = russianSettings();
+    const double firstDay = journal::clockDateValue({2016, 12, 15});
+    for (unsigned i = 0; text.size() < size; ++i) {
+        const std::string name = (i % 3 ? "Опыт " : "Проба ") + std::to_string(i * 7 % 41);
+        const unsigned seconds = i * 37 % 5000;
+        const std::string date = journal::dateText(firstDay + i / 60, settings);
+        const double time = (8 * 3600 + i % 60 * 600) / 86400.0;
+        text += name + " начало: " + date + " " + journal::timeText(time, settings) + "\r\n";
+        if (i % 50 == 0) {
+            text += "реактив из новой партии\r\n";
+        }
+        text += "            Конец: " + date + " " + journal::timeText(time + seconds / 86400.0, settings) + "\r\n";
+        text += "            Всего веремни:  " + std::to_string(seconds / 3600) + ":" +
+                std::to_string(seconds / 600 % 6) + std::to_string(seconds / 60 % 10) + ":" +
+                std::to_string(seconds % 60 / 10) + std::to_string(seconds % 10) + "\r\n";
+    }
+    return text;
+}
 
 } // namespace bench

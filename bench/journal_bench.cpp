@@ -122,40 +122,8 @@ void BM_AppendMeasurement(benchmark::State& state) {
     }
 }
 
-journal::RegionalSettings russianSettings() {
-    journal::RegionalSettings settings;
-    settings.shortDatePattern = "dd.MM.yyyy";
-    settings.dateSeparator = ".";
-    return settings;
-}
-
-// A journal as years of work leave it: some eighty procedures taking turns, a note now and
-// then, sixty measurements a day, about 140 bytes per measurement, so that 30 MB hold some
-// 220,000 of them over ten years.
-std::string measuredJournal(std::size_t size) {
-    std::string text;
-    text.reserve(size + 256);
-    const journal::RegionalSettings settings = russianSettings();
-    const double firstDay = journal::clockDateValue({2016, 12, 15});
-    for (unsigned i = 0; text.size() < size; ++i) {
-        const std::string name = (i % 3 ? "Опыт " : "Проба ") + std::to_string(i * 7 % 41);
-        const unsigned seconds = i * 37 % 5000;
-        const std::string date = journal::dateText(firstDay + i / 60, settings);
-        const double time = (8 * 3600 + i % 60 * 600) / 86400.0;
-        text += name + " начало: " + date + " " + journal::timeText(time, settings) + "\r\n";
-        if (i % 50 == 0) {
-            text += "реактив из новой партии\r\n";
-        }
-        text += "            Конец: " + date + " " + journal::timeText(time + seconds / 86400.0, settings) + "\r\n";
-        text += "            Всего веремни:  " + std::to_string(seconds / 3600) + ":" +
-                std::to_string(seconds / 600 % 6) + std::to_string(seconds / 60 % 10) + ":" +
-                std::to_string(seconds % 60 / 10) + std::to_string(seconds % 10) + "\r\n";
-    }
-    return text;
-}
-
 void BM_LoadMeasuredJournal(benchmark::State& state) {
-    bench::writeJournalFile(journal::InMemoryJournal{measuredJournal(state.range(0) * kMegabyte)});
+    bench::writeJournalFile(journal::InMemoryJournal{bench::measuredJournal(state.range(0) * kMegabyte)});
     for (auto _ : state) {
         journal::InMemoryJournal journal;
         bench::loadJournalFile(journal);
@@ -164,7 +132,7 @@ void BM_LoadMeasuredJournal(benchmark::State& state) {
 }
 
 void BM_MeasurementsAndTotals(benchmark::State& state) {
-    const std::string bytes = measuredJournal(state.range(0) * kMegabyte);
+    const std::string bytes = bench::measuredJournal(state.range(0) * kMegabyte);
     std::size_t measurements = 0;
     for (auto _ : state) {
         const journal::JournalMeasurements read = journal::readMeasurements(bytes);
@@ -176,7 +144,7 @@ void BM_MeasurementsAndTotals(benchmark::State& state) {
 }
 
 void BM_Measurements(benchmark::State& state) {
-    const std::string bytes = measuredJournal(state.range(0) * kMegabyte);
+    const std::string bytes = bench::measuredJournal(state.range(0) * kMegabyte);
     for (auto _ : state) {
         const journal::JournalMeasurements read = journal::readMeasurements(bytes);
         benchmark::DoNotOptimize(read.measurements.data());
@@ -185,8 +153,8 @@ void BM_Measurements(benchmark::State& state) {
 
 // Every start and end read back as dates, as the totals of a period need them.
 void BM_MeasurementsWithDates(benchmark::State& state) {
-    const std::string bytes = measuredJournal(state.range(0) * kMegabyte);
-    const journal::DateTimeReader reader(russianSettings(), {2026, 12, 15});
+    const std::string bytes = bench::measuredJournal(state.range(0) * kMegabyte);
+    const journal::DateTimeReader reader(bench::russianSettings(), {2026, 12, 15});
     for (auto _ : state) {
         const journal::JournalMeasurements measured = journal::readMeasurements(bytes, reader);
         benchmark::DoNotOptimize(measured.measurements.data());

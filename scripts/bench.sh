@@ -11,5 +11,7 @@ for program in journal_bench memo_bench load_bench; do
     echo "== $program"
     "build/bench/bench/$program" --benchmark_color=false "$@"
 done
+echo "== totals_bench"
+build/bench/bench/totals_bench
 echo "== startup_bench"
 build/bench/bench/startup_bench
