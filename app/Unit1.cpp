@@ -11,6 +11,7 @@
 
 #include "errorbox/Application.h"
 #include "loading/JournalLoading.h"
+#include "naming/ProcedureNameCompleter.h"
 #include "platform/FileVersionInfo.h"
 #include "platform/FreedMemory.h"
 #include "memo/JournalMemo.h"
@@ -62,6 +63,8 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     // A pasted name is never cut short without a word: one the journal cannot take is
     // refused whole at Start instead (journal::kLongestProcedureName).
     Edit1->setMaxLength(std::numeric_limits<int>::max());
+    // Empty, as the journal shown at start is; each journal that replaces it brings its names.
+    names_ = std::make_unique<ProcedureNameCompleter>(*Edit1);
     // A fixed single border: the window can be minimised but not resized or maximised.
     // On Windows a fixed size alone still gets a sizing border, which lets a window manager
     // maximise the window: the thin frame of a fixed dialog has none.
@@ -139,6 +142,10 @@ void TForm1::Button1Click() {
                                       : std::nullopt;
     Memo1->setRecorderState(state);
     showRecorderState(state);
+    if (next == journal::kStartCaption) {
+        // Ended: its name is the most recent, and the rest of the journal is as it was read.
+        names_->measured(StartLine);
+    }
     // On disk at once, without the window waiting for it.
     recovery_->updateSoon();
 }
@@ -189,13 +196,17 @@ bool TForm1::replaceJournal(std::string bytes, journal::VersionReason reason) {
         return false;
     }
     const WaitCursor waiting;
+    QStringList names;
     try {
+        // Read while the bytes are still in hand: the memo keeps them in pieces.
+        names = ProcedureNameCompleter::namesOf(*prepared);
         // Whether there are unsaved changes is asked now: nothing could make any meanwhile.
         keeper_->replace(*Memo1, std::move(*prepared), Memo1->hasUnsavedChanges(), reason);
     } catch (...) {
         Memo1->dropOffered();
         throw;
     }
+    names_->offer(names);
     return true;
 }
 

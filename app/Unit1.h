@@ -14,6 +14,7 @@
 #include "totals/TotalsWindow.h"
 
 class JournalLoading;
+class ProcedureNameCompleter;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -101,6 +102,8 @@ private:
     std::unique_ptr<journal::JournalKeeper> keeper_;
     QPointer<TTotalsWindow> totals_;
     JournalLoading* loading_;
+    // The names the name field offers: those of the journal shown.
+    std::unique_ptr<ProcedureNameCompleter> names_;
 };
 
 // The one main window, as long as it exists.
