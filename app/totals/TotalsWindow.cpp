@@ -182,14 +182,15 @@ TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, const jou
     daysModel_ = new DayTotalsModel(settings_, this);
     measurementsModel_ = new MeasurementsModel(this);
     auto* splitter = new QSplitter(Qt::Vertical, this);
-    auto* upper = new QSplitter(Qt::Horizontal, splitter);
-    TotalsTable = addLabelledTable(upper, QStringLiteral("&Процедуры"), totalsModel_, QStringLiteral("Итоги по процедурам"));
-    DaysTable = addLabelledTable(upper, QStringLiteral("По &дням"), daysModel_, QStringLiteral("Итоги по дням"));
+    TotalsTable = addLabelledTable(splitter, QStringLiteral("&Процедуры"), totalsModel_, QStringLiteral("Итоги по процедурам"));
+    // The days beside the measurements they narrow.
+    auto* lower = new QSplitter(Qt::Horizontal, splitter);
+    DaysTable = addLabelledTable(lower, QStringLiteral("По &дням"), daysModel_, QStringLiteral("Итоги по дням"));
     DaysTable->setItemDelegateForColumn(DayTotalsModel::kTotalColumn,
                                         new ShareBarDelegate(DayTotalsModel::kShareOfLongestRole, DaysTable));
-    upper->setSizes({430, 470});
-    splitter->addWidget(upper);
-    MeasurementsTable = addLabelledTable(splitter, QStringLiteral("&Измерения"), measurementsModel_, QStringLiteral("Измерения"));
+    MeasurementsTable = addLabelledTable(lower, QStringLiteral("&Измерения"), measurementsModel_, QStringLiteral("Измерения"));
+    lower->setSizes({420, 580});
+    splitter->addWidget(lower);
     // The measurements' columns from their headers and first rows: measuring every row of a
     // long journal would take seconds.
     MeasurementsTable->horizontalHeader()->setResizeContentsPrecision(100);
@@ -250,7 +251,7 @@ TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, const jou
     connect(DaysTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { runReportingErrors([this] { narrowToSelectedDays(); }); });
 
-    resize(900, 600);
+    resize(1000, 600);
     refresh();
     TotalsTable->resizeColumnsToContents();
     DaysTable->resizeColumnsToContents();

@@ -34,6 +34,14 @@ std::string nextJournal() {
     return measurement("b", "0:01:30") + measurement("c", "0:01:00") + measurement("a", "0:00:30") + measurement("d");
 }
 
+// The whole of a journal, read with the settings its dates were written with.
+std::shared_ptr<const JournalPart> wholeJournal(std::string bytes) {
+    journal::RegionalSettings settings;
+    settings.shortDatePattern = "dd.mm.yyyy";
+    settings.dateSeparator = ".";
+    return partOf(readMeasuredJournal(std::move(bytes), journal::DateTimeReader(settings, {2026, 12, 15})), std::nullopt);
+}
+
 QString column(const QAbstractItemModel& model, int c) {
     QStringList cells;
     for (int r = 0; r < model.rowCount(); ++r) {
@@ -61,8 +69,8 @@ class TotalsModelTest : public QObject {
     // views, a sort proxy and a selection hold it, none of them reads the old rows again.
     template <class Model, class Rows> void replacedUnderViewsAndAProxy(Rows rowsOf) {
         Model model;
-        std::shared_ptr<const MeasuredJournal> first = readMeasuredJournal(firstJournal());
-        const std::weak_ptr<const MeasuredJournal> firstLives = first;
+        std::shared_ptr<const JournalPart> first = wholeJournal(firstJournal());
+        const std::weak_ptr<const JournalPart> firstLives = first;
         model.show(rowsOf(first));
         first.reset();
         QVERIFY(!firstLives.expired());
@@ -83,7 +91,7 @@ class TotalsModelTest : public QObject {
         }
         QVERIFY(column(proxy, 0).startsWith(QStringLiteral("first journal's longest name")));
 
-        model.show(rowsOf(readMeasuredJournal(nextJournal())));
+        model.show(rowsOf(wholeJournal(nextJournal())));
         QVERIFY(firstLives.expired());
         QCOMPARE(column(model, 0).split(u',').last(), QStringLiteral("a"));
         QCOMPARE(column(proxy, 0).split(u',').first(), QStringLiteral("a"));
@@ -112,8 +120,9 @@ private slots:
         QTest::newRow("procedures_by_total_longest_first") << false << 2 << Qt::DescendingOrder << QStringLiteral("b,c,a");
         QTest::newRow("procedures_by_name") << false << 0 << Qt::AscendingOrder << QStringLiteral("a,b,c");
         QTest::newRow("procedures_in_journal_order") << false << -1 << Qt::AscendingOrder << QStringLiteral("b,c,a");
+        // Unfinished measurements have no duration to sort by: after the rest either way.
         QTest::newRow("measurements_by_duration_unfinished_last") << true << 3 << Qt::AscendingOrder << QStringLiteral("a,c,b,d");
-        QTest::newRow("measurements_by_duration_unfinished_first") << true << 3 << Qt::DescendingOrder << QStringLiteral("d,b,c,a");
+        QTest::newRow("measurements_by_duration_longest_first") << true << 3 << Qt::DescendingOrder << QStringLiteral("b,c,a,d");
         QTest::newRow("measurements_in_journal_order") << true << -1 << Qt::AscendingOrder << QStringLiteral("b,c,a,d");
     }
     void replacedRowsSortedAsLastAsked() {
@@ -124,7 +133,7 @@ private slots:
         ProcedureTotalsModel totals;
         MeasurementsModel measured;
         const auto show = [&](const std::string& bytes) {
-            const std::shared_ptr<const MeasuredJournal> journal = readMeasuredJournal(bytes);
+            const std::shared_ptr<const JournalPart> journal = wholeJournal(bytes);
             totals.show(totalsRows(journal));
             measured.show(measurementRows(journal));
         };
@@ -139,7 +148,7 @@ private slots:
     // A sort moves the selection with its rows.
     void aSortKeepsTheSelectedRows() {
         MeasurementsModel model;
-        model.show(measurementRows(readMeasuredJournal(nextJournal())));
+        model.show(measurementRows(wholeJournal(nextJournal())));
         SortingView table(&model);
         table.view.selectRow(1);
         table.view.sortByColumn(0, Qt::AscendingOrder);
