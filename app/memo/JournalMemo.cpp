@@ -242,10 +242,18 @@ void TMemo::replaceWhole(const QString& text) {
     showAdded(unsavedBefore, end);
 }
 
+void TMemo::showHistorysDocument() {
+    setDocument(history_->document());
+    // The document comes laid out by a view of its own (MemoDocument), so the memo lays out
+    // nothing and would repaint no more than its caret: the whole viewport shows another
+    // journal now.
+    viewport()->update();
+}
+
 void TMemo::showAdded(bool unsavedBefore, int caret) {
     {
         const ChangingItself guard(changingItself_);
-        setDocument(history_->document());
+        showHistorysDocument();
         QTextCursor at(document());
         at.setPosition(caret);
         setTextCursor(at);
@@ -290,7 +298,7 @@ void TMemo::switchTo(std::size_t index) {
     }
     {
         const ChangingItself guard(changingItself_);
-        setDocument(history_->document());
+        showHistorysDocument();
     }
     QTextCursor caret(document());
     caret.setPosition(std::clamp(reached.caret, 0, document()->characterCount() - 1));

@@ -125,6 +125,8 @@ private:
     void copyWhole();
     // Shows the journal the history just added, with the caret at `caret`.
     void showAdded(bool unsavedBefore, int caret);
+    // The history's current document in the memo, painted anew.
+    void showHistorysDocument();
     // Builds the journal of `body` (without the mark) in a document not shown.
     std::vector<JournalRuns::Run> buildInto(QTextDocument& document, std::string_view body);
     // Shows the journal at `index` of the history in the state it was left in.

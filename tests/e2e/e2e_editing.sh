@@ -16,6 +16,12 @@ save_and_expect() {
     cmp research.txt "$work/expected" || fail "$2: research.txt is $(xxd -p research.txt)"
 }
 
+# Whether the memo's lines 2 to 4 are painted white.
+memo_blank_below_first_line() {
+    import -window "$window" "$work/shot.png" 2>/dev/null || return 1
+    [[ "$(convert "$work/shot.png" -crop 360x40+6+78 +repage -format '%[fx:minima]' info:)" == 1 ]]
+}
+
 mixed='\xef\xbb\xbfkeep1\r\nunix line\nbad \xff\xfe\rkeep2\r\n'
 printf "$mixed" >research.txt
 start_program
@@ -36,6 +42,9 @@ xdotool type --delay 20 'work'
 wait_for_copy "work"                          # typed in before research.txt changes below
 printf 'other\r\n' >research.txt
 click_load
+# The one line loaded is all the memo shows: none of the longer journal's lines stay painted
+# below it. The window's image, lines 2 to 4 of the memo: white.
+wait_for "the loaded journal painted alone" 30 memo_blank_below_first_line
 xdotool key ctrl+z
 save_and_expect "${mixed}work" "undo after a load"
 echo "1 passed, 0 failed"
