@@ -115,8 +115,9 @@ void BM_MemoSave(benchmark::State& state) {
 void BM_TotalsWindow(benchmark::State& state) {
     ShownMemo shown;
     shown.memo.replaceText(journalOfSize(state.range(0) * kMegabyte));
+    const bench::FixedClock clock;
     for (auto _ : state) {
-        auto window = std::make_unique<TTotalsWindow>([&shown] { return shown.memo.text(); });
+        auto window = std::make_unique<TTotalsWindow>([&shown] { return shown.memo.text(); }, clock, bench::russianSettings());
         window->show();
         QCoreApplication::processEvents();
         state.PauseTiming();

@@ -317,9 +317,14 @@ std::optional<std::int32_t> DateTimeReader::readTime(std::string_view time) cons
     }
     const int minutes = twoDigits(at + n);
     const int seconds = twoDigits(at + 2 * n + 2);
-    if (hour > 23 || minutes > 59 || seconds > 59 || std::memcmp(at, timeSeparator_.data(), n) != 0 ||
-        std::memcmp(at + n + 2, timeSeparator_.data(), n) != 0) {
+    if (hour > 23 || minutes > 59 || seconds > 59) {
         return std::nullopt;
+    }
+    // Byte by byte: the separator is a byte or two, shorter than a call to compare them.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (at[i] != timeSeparator_[i] || at[n + 2 + i] != timeSeparator_[i]) {
+            return std::nullopt;
+        }
     }
     return hour * 3600 + minutes * 60 + seconds;
 }

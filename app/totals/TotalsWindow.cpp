@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableView>
@@ -211,6 +212,10 @@ TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, const jou
     bindReportingErrors(RefreshButton, &QPushButton::clicked, this, &TTotalsWindow::refresh);
     bindReportingErrors(CopyButton, &QPushButton::clicked, this, &TTotalsWindow::copyRows);
     bindReportingErrors(SaveButton, &QPushButton::clicked, this, &TTotalsWindow::askAndSaveCsv);
+    // What this window shows is what it saves: the keys every editor saves with.
+    auto* save = new QShortcut(QKeySequence::Save, this);
+    bindReportingErrors(save, &QShortcut::activated, this, &TTotalsWindow::askAndSaveCsv);
+    SaveButton->setToolTip(save->key().toString(QKeySequence::NativeText));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // Enter in a table is no command here; "Закрыть" is Escape.
     for (QPushButton* button : {RefreshButton, CopyButton, SaveButton, CloseButton}) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Totals of a period in the real program: a measurement made today with Start and Stop, lines of
 # earlier days put into research.txt before it, and "Сегодня" and "Эта неделя" chosen from the
-# keyboard in "Итоги…"; the procedures' totals copied to the clipboard must be those of the
-# days each period holds (weeks from Monday, as the Russian locale has them).
+# keyboard in "Итоги…" and saved as CSV under the name offered; the procedures' totals must be
+# those of the days each period holds (weeks from Monday, as the Russian locale has them), and
+# the name must carry the period's dates.
 # Usage: e2e_totals.sh PROGRAM
 # With a launcher (E2E_LAUNCHER=wine), the Windows program runs under it.
 set -euo pipefail
@@ -20,34 +21,39 @@ totals_window() {
 }
 totals_shown() { program_alive; totals=$(totals_window); }
 
-# Whether the clipboard holds the procedures' totals the file $work/expected.$1 names: one
-# "name seconds" line each, the measured one with 1 to 3 seconds.
-copied_totals_are() {
-    timeout 10 xclip -o -selection clipboard >"$work/copied" 2>/dev/null || return 1
-    python3 - "$work/copied" "$work/expected.$1" <<'PY'
-import sys
-rows = open(sys.argv[1], encoding="utf-8", newline="").read().split("\r\n")
-if not rows[0].startswith("Процедура\tИзмерений\tВсего\tВсего, с"):
-    sys.exit(1)
-got = {cells[0]: int(cells[3]) for cells in (row.split("\t") for row in rows[1:] if row)}
-expected = dict(line.split() for line in open(sys.argv[2]))
-measured = got.pop("probe", None)
-sys.exit(0 if measured is not None and 1 <= measured <= 3 and got == {k: int(v) for k, v in expected.items()} else 1)
-PY
+# The save dialog of the totals, by id.
+save_dialog() {
+    local id
+    for id in $(look search --onlyvisible --pid "$program_pid" --name "^Сохранить итоги$"); do
+        [[ "$(look getwindowname "$id")" == "Сохранить итоги" ]] && echo "$id" && return 0
+    done
+    return 1
 }
 
-# Whether the memo shows the loaded journal, copied whole through the clipboard.
-memo_holds_earlier_days() {
-    xdotool mousemove --window "$window" 150 150 click 1 key ctrl+a ctrl+c
-    timeout 10 xclip -o -selection clipboard 2>/dev/null | grep -q "^older начало: "
-}
-
-# Chooses the period N places down from the one shown, and copies the procedures' totals.
-choose_and_copy() {
+# Chooses the period N places down from the one shown (the period has the keyboard) and saves its totals under the name the
+# dialog offers, which must be FILE; its procedures must be those of $work/expected.NAME: one
+# "name seconds" line each, besides the measurement made with the button, of 1 to 3 seconds.
+# The clipboard is not used: Wine shares none with X here.
+# Usage: choose_and_save N FILE NAME
+choose_and_save() {
     timeout 10 xdotool windowfocus --sync "$totals" 2>/dev/null || true
-    xdotool key shift+Tab                   # from the procedures to the period
     for (( i = 0; i < $1; ++i )); do xdotool key Down; done
-    xdotool key Tab ctrl+c                  # back to the procedures, copied
+    xdotool key ctrl+s                      # "Сохранить CSV…"
+    answer_window "the save dialog" save_dialog Return
+    wait_for_file "$2"
+    python3 - "$2" "$work/expected.$3" <<'PY' || fail "$2: $(cat "$2")"
+import csv, io, sys
+text = open(sys.argv[1], encoding="utf-8-sig", newline="").read()
+procedures = text.split("\r\n\r\n")[0]
+separator = procedures[len("Процедура")]
+rows = list(csv.reader(io.StringIO(procedures, newline=""), delimiter=separator))
+assert rows[0][:4] == ["Процедура", "Измерений", "Всего", "Всего, с"], rows[0]
+got = {row[0]: int(row[3]) for row in rows[1:]}
+expected = {name: int(seconds) for name, seconds in (line.split() for line in open(sys.argv[2]))}
+measured = got.pop("probe", None)
+if measured is None or not 1 <= measured <= 3 or got != expected:
+    sys.exit("got %r, expected %r and the measurement" % (got, expected))
+PY
 }
 
 rm -f research.txt
@@ -80,16 +86,17 @@ open(path, "wb").write(("\r\n".join(lines) + "\r\n").encode() + data)
 week = sum(s for back, s in earlier if today - datetime.timedelta(days=back) >= monday)
 open(work + "/expected.today", "w").write("older 600\n")
 open(work + "/expected.week", "w").write("older %d\n" % week)
+open(work + "/names", "w").write("итоги %s.csv\nитоги %s - %s.csv\n" % (
+    today.isoformat(), monday.isoformat(), (monday + datetime.timedelta(days=6)).isoformat()))
 PY
+mapfile -t offered <"$work/names"
 click_load
-wait_for "the journal with earlier days shown" 90 memo_holds_earlier_days
 
 xdotool mousemove --window "$window" 192 10 click 1   # "Итоги…"
 wait_for "the totals window" 90 totals_shown
-choose_and_copy 1                           # "Сегодня"
-wait_for "today's totals on the clipboard" 60 copied_totals_are today
-choose_and_copy 2                           # "Вчера", then "Эта неделя"
-wait_for "this week's totals on the clipboard" 60 copied_totals_are week
+timeout 10 xdotool windowfocus --sync "$totals" key shift+Tab   # from the procedures to the period
+choose_and_save 1 "${offered[0]}" today     # "Сегодня"
+choose_and_save 2 "${offered[1]}" week      # "Вчера", then "Эта неделя"
 kill "$program_pid"
 wait "$program_pid" 2>/dev/null || true
 echo "1 passed, 0 failed"
