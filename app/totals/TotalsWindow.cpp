@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -190,7 +191,6 @@ TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, const jou
     DaysTable->setItemDelegateForColumn(DayTotalsModel::kTotalColumn,
                                         new ShareBarDelegate(DayTotalsModel::kShareOfLongestRole, DaysTable));
     MeasurementsTable = addLabelledTable(lower, QStringLiteral("&Измерения"), measurementsModel_, QStringLiteral("Измерения"));
-    lower->setSizes({420, 580});
     splitter->addWidget(lower);
     // The measurements' columns from their headers and first rows: measuring every row of a
     // long journal would take seconds.
@@ -265,6 +265,20 @@ TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, const jou
                               std::max(DaysTable->columnWidth(DayTotalsModel::kTotalColumn),
                                        DaysTable->fontMetrics().horizontalAdvance(QStringLiteral("000:00:00")) * 2));
     MeasurementsTable->resizeColumnsToContents();
+    // The days open with every column in sight, their scroll bar beside them; the
+    // measurements take the rest. The last column stretches over whatever room there is, so
+    // its width is its contents' only while it does not.
+    DaysTable->horizontalHeader()->setStretchLastSection(false);
+    DaysTable->resizeColumnToContents(daysModel_->columnCount() - 1);
+    int daysWidth = 2 * DaysTable->frameWidth() + DaysTable->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < daysModel_->columnCount(); ++column) {
+        daysWidth += DaysTable->columnWidth(column);
+    }
+    DaysTable->horizontalHeader()->setStretchLastSection(true);
+    // Room the window gains or loses goes to the measurements.
+    lower->setStretchFactor(0, 0);
+    lower->setStretchFactor(1, 1);
+    lower->setSizes({daysWidth, std::max(daysWidth, width() - daysWidth)});
     TotalsTable->setFocus();
 }
 
