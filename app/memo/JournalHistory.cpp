@@ -135,7 +135,13 @@ void JournalHistory::add(int caret, QTextDocument* document) {
 }
 
 void JournalHistory::addEdited(int caret, QTextDocument* document) {
-    const bool byteOrderMark = eras_[current_].byteOrderMark;
+    // An edit ends the chance to redo: what was undone in the journal it replaced goes too,
+    // or a redo there would bring it back instead of this journal.
+    Era& replaced = eras_[current_];
+    replaced.document->clearUndoRedoStacks(QTextDocument::RedoStack);
+    replaced.steps.resize(std::min(replaced.steps.size(),
+                                   static_cast<std::size_t>(replaced.document->availableUndoSteps()) + 1));
+    const bool byteOrderMark = replaced.byteOrderMark;
     add(caret, document);
     Era& era = eras_[current_];
     era.edited = true;

@@ -87,7 +87,8 @@ public:
     void dropPast();
     // Puts the journal an edit of the whole shown one made after it, in `document`, and
     // shows it: as add() does, and the journal it replaced keeps its document while it is
-    // one undo away, so that the undo costs what it would within one journal.
+    // one undo away, so that the undo costs what it would within one journal. The steps
+    // undone in the journal it replaced go, as after any edit.
     void addEdited(int caret, QTextDocument* document);
     // The journals after the shown one go: a new edit ends the chance to redo them.
     void dropFuture();

@@ -447,6 +447,35 @@ private slots:
         memo.markSaved();
     }
 
+    // An edit of the whole journal ends the chance to redo what was undone before it, as any
+    // edit does: undo and redo then walk the journal before it as it was left, never through
+    // the step undone.
+    void aWholeJournalEditAfterAnUndoLeavesNothingToRedo() {
+        TMemo memo;
+        memo.show();
+        memo.replaceText("loaded");
+        memo.markSaved();
+        QTest::keySequence(&memo, QKeySequence("Ctrl+End"));
+        QTest::keyClicks(&memo, "z");
+        memo.undoEdit();
+        QCOMPARE(memo.text(), std::string("loaded"));
+
+        QTest::keySequence(&memo, QKeySequence::SelectAll);
+        QTest::keyClicks(&memo, "x");
+        QCOMPARE(memo.text(), std::string("x"));
+        QVERIFY(!memo.canRedo());
+        memo.undoEdit();
+        QCOMPARE(memo.text(), std::string("loaded"));
+        QVERIFY(!memo.canUndo());
+        memo.redoEdit();
+        QCOMPARE(memo.text(), std::string("x"));
+        QTest::keyClicks(&memo, "y");
+        memo.undoEdit();
+        memo.undoEdit();
+        QCOMPARE(memo.text(), std::string("loaded"));
+        memo.markSaved();
+    }
+
     // Journals far from the one shown keep only their bytes, so that loads of long journals do
     // not pile up documents; walked back to, they come back byte for byte.
     void farJournalsKeepOnlyTheirBytes() {
