@@ -170,8 +170,9 @@ struct Model : journal::JournalStore {
 };
 
 // The memo's history as the memo keeps it: a chain of journals, each put in by a replacement
-// and holding the edit steps made to it; undo and redo walk the whole chain both ways. A
-// replacement into the untouched empty journal is where the chain begins.
+// or an edit of the whole journal, and holding the edit steps made to it; undo and redo walk
+// the whole chain both ways. A replacement into the untouched empty journal is where the
+// chain begins.
 struct History {
     struct Journal {
         Model current;
@@ -188,6 +189,15 @@ struct History {
         j.past.push_back(std::move(j.current));
         j.future.clear();
         j.current = std::move(next);
+    }
+    // An edit of the whole journal through the memo's own keys or typing makes a journal of
+    // its own after this one, as a load does; an edit all the same, so nothing undone in this
+    // one is left to redo.
+    void editedWhole(Model next) {
+        chain.resize(at + 1);
+        chain[at].future.clear();
+        chain.push_back(Journal{std::move(next), {}, {}});
+        ++at;
     }
     void replaced(Model next) {
         const Journal& j = chain[at];
@@ -274,19 +284,19 @@ public:
             break;
         }
         case 3: // a selection typed over
-            edit(from, to, [&] { memo_.typeText(text); }, text);
+            edit(from, to, [&] { memo_.typeText(text); }, text, Keyed::Yes);
             break;
         case 4: { // the whole journal selected, then typed over, deleted or cut
             const int all = static_cast<int>(history_.current().units.size());
             switch (step.position % 3) {
             case 0:
-                edit(0, all, [&] { memo_.typeText(text); }, text);
+                edit(0, all, [&] { memo_.typeText(text); }, text, Keyed::Yes);
                 break;
             case 1:
-                edit(0, all, [&] { press(Qt::Key_Delete); }, QString());
+                edit(0, all, [&] { press(Qt::Key_Delete); }, QString(), Keyed::Yes);
                 break;
             default:
-                edit(0, all, [&] { press(Qt::Key_X, Qt::ControlModifier); }, QString());
+                edit(0, all, [&] { press(Qt::Key_X, Qt::ControlModifier); }, QString(), Keyed::Yes);
                 break;
             }
             break;
@@ -369,8 +379,14 @@ private:
         QCoreApplication::sendEvent(&memo_, &event);
     }
 
-    // Selects [from, to), then lets `action` replace it by `inserted`, as one undo step.
-    template <class Action> void edit(int from, int to, Action action, const QString& inserted) {
+    // Whether an edit goes through the memo's own typing and keys, as the user's do, rather
+    // than through the document's cursor.
+    enum class Keyed { No, Yes };
+
+    // Selects [from, to), then lets `action` replace it by `inserted`, as one undo step: a
+    // journal of its own when a keyed edit replaces the whole journal.
+    template <class Action>
+    void edit(int from, int to, Action action, const QString& inserted, Keyed keyed = Keyed::No) {
         QTextCursor selection(memo_.document());
         selection.setPosition(from);
         selection.setPosition(to, QTextCursor::KeepAnchor);
@@ -383,11 +399,17 @@ private:
         action();
         block.endEditBlock();
         Model next = history_.current();
+        const bool whole = keyed == Keyed::Yes && !next.units.empty() && std::min(from, to) == 0 &&
+                           static_cast<std::size_t>(std::max(from, to)) == next.units.size();
         const auto first = next.units.begin() + std::min(from, to);
         next.units.erase(first, next.units.begin() + std::max(from, to));
         const std::vector<Unit> added = Model::typed(inserted);
         next.units.insert(next.units.begin() + std::min(from, to), added.begin(), added.end());
-        history_.edited(std::move(next));
+        if (whole) {
+            history_.editedWhole(std::move(next));
+        } else {
+            history_.edited(std::move(next));
+        }
     }
 
     void cutAndPaste(int from, int to, int target) {
@@ -471,6 +493,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string line = input.ConsumeBytesAsString(lineLength);
     const std::string bytes = input.ConsumeRemainingBytesAsString();
 
+    // Each input from an empty clipboard: what an earlier one cut is no part of this one, and
+    // a finding replays alone as it ran.
+    QGuiApplication::clipboard()->clear();
     // Runs of a few characters, so that every edit meets the edges of the runs the memo
     // keeps its bytes in.
     TMemo memo(nullptr, 3);
