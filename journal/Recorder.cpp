@@ -57,7 +57,7 @@ bool lastMeasurementIsOpen(const JournalSnapshot& journal) {
     // Lines are read from the end, however the pieces cut them: of the line being read only
     // its first bytes are kept, enough to tell an end line, and whether it holds the start
     // words anywhere.
-    const std::size_t kept = std::max(kStartWords.size() - 1, kEndWords.size());
+    const std::size_t kept = std::max({kStartWords.size() - 1, kEndWords.size(), kTotalWords.size()});
     std::string head;
     bool holdsStart = false;
     const auto prepend = [&](std::string_view segment) {
@@ -67,13 +67,15 @@ bool lastMeasurementIsOpen(const JournalSnapshot& journal) {
         head = segment.size() >= kept ? std::string(segment.substr(0, kept))
                                       : std::string(segment) + head.substr(0, kept - segment.size());
     };
-    // Whether the line read says: a start opens, an end closes; any other says nothing.
+    // Whether the line read says: a start opens, an end or a total closes; any other says
+    // nothing. Told apart as the measurements are read back, a total or end line first, so
+    // that a Stop never writes an end that reads as having no start.
     const auto verdict = [&]() -> std::optional<bool> {
+        if (std::string_view(head).starts_with(kTotalWords) || std::string_view(head).starts_with(kEndWords)) {
+            return false;
+        }
         if (holdsStart) {
             return true;
-        }
-        if (std::string_view(head).starts_with(kEndWords)) {
-            return false;
         }
         return std::nullopt;
     };

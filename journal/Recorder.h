@@ -60,7 +60,8 @@ std::string measurementText(const MeasurementStart& start);
 std::optional<MeasurementStart> parseMeasurement(std::string_view text);
 
 // Whether the journal's last measurement is open: its last line that holds the start words
-// comes after its last end line. Read from the end, it costs what follows the start.
+// comes after its last end or total line (a line beginning with their words is one of those,
+// whatever else it holds). Read from the end, it costs what follows the start.
 bool lastMeasurementIsOpen(const JournalSnapshot& journal);
 
 // How many measurements a journal holds that have their total line, as the recorder writes it.

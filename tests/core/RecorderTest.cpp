@@ -215,6 +215,11 @@ TEST(LastMeasurement, IsOpenWhenItsStartComesAfterTheLastEnd) {
         {"  " + end + "\r\n", false},                    // not at the line's start: no end line
         {"a name with  начало:  in it начало: 1\r\n", true},
         {"\xEF\xBB\xBF" + start + "\r\n", true},
+        // A total without its end closes the start, as the totals read it; so do end and
+        // total lines that hold the start words too.
+        {start + "\r\n" + total + "\r\n", false},
+        {start + "\r\n" + end + " начало: 1\r\n", false},
+        {start + "\r\n" + total + " начало: 1\r\n", false},
     };
     for (const auto& c : cases) {
         // Whole, and cut into pieces at every place: one through the start words, one through a break.
