@@ -71,7 +71,7 @@ bool lastMeasurementIsOpen(const JournalSnapshot& journal) {
     // nothing. Told apart as the measurements are read back, a total or end line first, so
     // that a Stop never writes an end that reads as having no start.
     const auto verdict = [&]() -> std::optional<bool> {
-        if (std::string_view(head).starts_with(kTotalWords) || std::string_view(head).starts_with(kEndWords)) {
+        if (const std::string_view line(head); line.starts_with(kTotalWords) || line.starts_with(kEndWords)) {
             return false;
         }
         if (holdsStart) {
