@@ -298,12 +298,48 @@ std::optional<WallTime> DateTimeReader::read(std::string_view text) const {
     return day ? std::optional(WallTime{*day, parts->second}) : std::nullopt;
 }
 
-// A text that does not begin with the date of the one before, or where the time after it
-// does not read.
-std::optional<WallTime> DateTimeReader::Remembering::readAnew(std::string_view text) {
-    // Where the time may begin in more than one place, nothing is remembered.
+std::optional<std::int32_t> DateTimeReader::readTime(std::string_view time) const {
+    const std::size_t n = timeSeparator_.size();
+    if (time.size() != 5 + 2 * n && time.size() != 6 + 2 * n) {
+        return std::nullopt;
+    }
+    const char* at = time.data();
+    int hour = *at++ - '0';
+    if (hour < 0 || hour > 9) {
+        return std::nullopt;
+    }
+    if (time.size() == 6 + 2 * n) {
+        const int ones = *at++ - '0';
+        if (ones < 0 || ones > 9) {
+            return std::nullopt;
+        }
+        hour = hour * 10 + ones;
+    }
+    const int minutes = twoDigits(at + n);
+    const int seconds = twoDigits(at + 2 * n + 2);
+    if (hour > 23 || minutes > 59 || seconds > 59) {
+        return std::nullopt;
+    }
+    // Byte by byte: the separator is a byte or two, shorter than a call to compare them.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (at[i] != timeSeparator_[i] || at[n + 2 + i] != timeSeparator_[i]) {
+            return std::nullopt;
+        }
+    }
+    return hour * 3600 + minutes * 60 + seconds;
+}
+
+std::optional<WallTime> DateTimeReader::Remembering::read(std::string_view text) {
     if (!reader_.timeFromTheEnd_) {
         return reader_.read(text);
+    }
+    // The date of the text before, a space and a time: the time alone is left to read, and a
+    // time read forwards is the time the split from the end would find.
+    const std::size_t d = lastDate_.size();
+    if (remembers_ && text.size() > d && text[d] == ' ' && std::memcmp(text.data(), lastDate_.data(), d) == 0) {
+        if (const std::optional<std::int32_t> second = reader_.readTime(text.substr(d + 1))) {
+            return lastDay_ ? std::optional(WallTime{*lastDay_, *second}) : std::nullopt;
+        }
     }
     const std::optional<Split> parts = reader_.split(text);
     if (!parts) {

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <compare>
-#include <cstddef>
-#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -51,23 +49,9 @@ public:
     class Remembering {
     public:
         explicit Remembering(const DateTimeReader& reader) : reader_(reader) {}
-        // Here rather than out of line: the date of the text before, a space and a time is
-        // what nearly every stamp of a journal is, and a call for each cost a fifth of
-        // reading them.
-        std::optional<WallTime> read(std::string_view text) {
-            // A time read forwards is the time the split from the end would find.
-            const std::size_t d = lastDate_.size();
-            if (remembers_ && text.size() > d && text[d] == ' ' && std::memcmp(text.data(), lastDate_.data(), d) == 0) {
-                if (const std::optional<std::int32_t> second = reader_.readTime(text.substr(d + 1))) {
-                    return lastDay_ ? std::optional(WallTime{*lastDay_, *second}) : std::nullopt;
-                }
-            }
-            return readAnew(text);
-        }
+        std::optional<WallTime> read(std::string_view text);
 
     private:
-        std::optional<WallTime> readAnew(std::string_view text);
-
         const DateTimeReader& reader_;
         std::string lastDate_;
         std::optional<std::int32_t> lastDay_;
@@ -93,32 +77,7 @@ private:
     std::optional<Split> split(std::string_view text) const;
     std::optional<std::int32_t> readDate(std::string_view date) const;
     // H:MM:SS or HH:MM:SS and nothing more, in seconds.
-    std::optional<std::int32_t> readTime(std::string_view time) const {
-        const std::size_t n = timeSeparator_.size();
-        if (time.size() != 5 + 2 * n && time.size() != 6 + 2 * n) {
-            return std::nullopt;
-        }
-        const char* at = time.data();
-        int hour = digit(*at++);
-        if (time.size() == 6 + 2 * n) {
-            hour = hour * 10 + digit(*at++);
-        }
-        const int minutes = digit(at[n]) * 10 + digit(at[n + 1]);
-        const int seconds = digit(at[2 * n + 2]) * 10 + digit(at[2 * n + 3]);
-        // A byte that is no digit makes its field more than 99.
-        if (hour > 23 || minutes > 59 || seconds > 59) {
-            return std::nullopt;
-        }
-        // Byte by byte: the separator is a byte or two, shorter than a call to compare them.
-        for (std::size_t i = 0; i < n; ++i) {
-            if (at[i] != timeSeparator_[i] || at[n + 2 + i] != timeSeparator_[i]) {
-                return std::nullopt;
-            }
-        }
-        return hour * 3600 + minutes * 60 + seconds;
-    }
-    // A digit's value; 100 for any other byte, which no field of two digits reaches.
-    static int digit(char c) { return c >= '0' && c <= '9' ? c - '0' : 100; }
+    std::optional<std::int32_t> readTime(std::string_view time) const;
 
     std::vector<Token> tokens_; // the date's, then the time's
     std::size_t dateTokens_ = 0;
