@@ -15,3 +15,5 @@ echo "== totals_bench"
 build/bench/bench/totals_bench
 echo "== startup_bench"
 build/bench/bench/startup_bench
+echo "== load_answering"
+bench/load_answering.sh build/bench/app/timejournal

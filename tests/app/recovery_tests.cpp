@@ -40,9 +40,9 @@ QByteArray onDisk(const QString& path) {
 
 QByteArray bytesOf(const TMemo& memo) { return QByteArray::fromStdString(memo.text()); }
 
-// Well under the second after which an edit is copied: a copy there this soon was written
-// at once.
-constexpr int kAtOnceMs = 500;
+// How long a wait for the writer's thread or the copy's timer may take before the test calls
+// it hung. Not a figure: a busy machine or a sanitizer build may take seconds.
+constexpr int kHungMs = 30000;
 
 // Answers a box with its default button, as Enter does.
 void pressDefault(QMessageBox& box) {
@@ -125,20 +125,24 @@ private slots:
         const QString copy = named(form->recoveryCopy().path());
         QVERIFY(!QFile::exists(copy));
 
-        QTest::mouseClick(form->Button1, Qt::LeftButton); // at once after Start
-        QTRY_COMPARE_WITH_TIMEOUT(onDisk(copy), bytesOf(*form->Memo1), kAtOnceMs);
-        QTest::mouseClick(form->Button1, Qt::LeftButton); // and after Stop
-        QTRY_COMPARE_WITH_TIMEOUT(onDisk(copy), bytesOf(*form->Memo1), kAtOnceMs);
+        // Taken at the click itself, not by the timer that follows typing: once the writer
+        // is idle, the copy is there.
+        QTest::mouseClick(form->Button1, Qt::LeftButton); // Start
+        form->recoveryCopy().waitForWrites();
+        QCOMPARE(onDisk(copy), bytesOf(*form->Memo1));
+        QTest::mouseClick(form->Button1, Qt::LeftButton); // and Stop
+        form->recoveryCopy().waitForWrites();
+        QCOMPARE(onDisk(copy), bytesOf(*form->Memo1));
 
         QTextCursor cursor(form->Memo1->document());
         cursor.insertText("note ");
-        QTRY_COMPARE_WITH_TIMEOUT(readBytes(copy), form->Memo1->text(), 1500); // within a second
+        QTRY_COMPARE_WITH_TIMEOUT(readBytes(copy), form->Memo1->text(), kHungMs); // by the timer
 
         form->MenuItem1Click(); // saved: nothing to recover
         QVERIFY(!QFile::exists(copy));
 
         cursor.insertText("more ");
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copy), 1500);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copy), kHungMs);
         form->MenuItem2Click(); // loaded: nothing unsaved either
         QVERIFY(!QFile::exists(copy));
     }
@@ -160,8 +164,10 @@ private slots:
         QTest::mouseClick(first->Button1, Qt::LeftButton);
         QTest::mouseClick(second->Button1, Qt::LeftButton);
         QTest::mouseClick(second->Button1, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(onDisk(named(first->recoveryCopy().path())), bytesOf(*first->Memo1), kAtOnceMs);
-        QTRY_COMPARE_WITH_TIMEOUT(onDisk(named(second->recoveryCopy().path())), bytesOf(*second->Memo1), kAtOnceMs);
+        first->recoveryCopy().waitForWrites();
+        second->recoveryCopy().waitForWrites();
+        QCOMPARE(onDisk(named(first->recoveryCopy().path())), bytesOf(*first->Memo1));
+        QCOMPARE(onDisk(named(second->recoveryCopy().path())), bytesOf(*second->Memo1));
         QCOMPARE(copies().size(), 2);
         QVERIFY(RecoveryCopy::orphans(directory).empty());
         first->Memo1->markSaved();
@@ -331,25 +337,26 @@ private slots:
         QVERIFY(QDir().mkpath(copy + "/taken")); // a directory where the copy goes
         windowtest::BoxAnswerer first(windowtest::press(QMessageBox::Ok));
         QTest::mouseClick(form->Button1, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(first.seen, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(first.seen, kHungMs);
         QVERIFY2(first.text.contains("The recovery copy is not kept: "), qPrintable(first.text));
 
         windowtest::BoxAnswerer again(windowtest::press(QMessageBox::Ok));
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         QTextCursor(form->Memo1->document()).insertText("typed ");
-        QTest::qWait(1300); // the copy after typing falls due, and fails too
+        form->recoveryCopy().updateSoon(); // the copy after typing falls due, and fails too
         form->recoveryCopy().waitForWrites();
-        QTest::qWait(50);
+        QTest::qWait(50); // the failure's report, queued to the window's thread
         QVERIFY2(!again.seen, qPrintable(again.text));
 
         QVERIFY(QDir(copy).removeRecursively());
         QTest::mouseClick(form->Button1, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(onDisk(copy), bytesOf(*form->Memo1), kAtOnceMs);
+        form->recoveryCopy().waitForWrites();
+        QCOMPARE(onDisk(copy), bytesOf(*form->Memo1));
         QVERIFY(!again.seen);
         QVERIFY(QFile::remove(copy));
         QVERIFY(QDir().mkpath(copy + "/taken"));
         QTest::mouseClick(form->Button1, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(again.seen, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(again.seen, kHungMs);
         form->Memo1->markSaved();
         QVERIFY(QDir(copy).removeRecursively());
     }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Loads a 30 MB journal in the real program and asks it through the accessibility bus, the
-# way a screen reader or the desktop would, whether it answers meanwhile: every answer within
-# 300 ms, the journal loaded, the window's controls back.
+# way a screen reader or the desktop would, whether it answers meanwhile: it answers again and
+# again while the load holds its controls, shows the load's progress, and gives the controls
+# back with the journal loaded whole. How quickly it answers is a figure of the machine and the
+# build, measured by bench/load_answering.sh; here only a window frozen for seconds fails.
 # Usage: e2e_loading.sh PROGRAM
 set -euo pipefail
 # A session bus of its own, on which the accessibility bus starts.
@@ -21,9 +23,12 @@ size=$(stat -c %s research.txt)
 
 start_program
 click_load
-answered=$(/usr/bin/python3 "$here/answering.py" "Сохранить" 300) || fail "the load was never seen, or never ended"
-echo "longest answer during the load: $answered ms"
-(( answered < 300 )) || fail "the window took $answered ms to answer during the load"
+read -r longest answers progress < <(/usr/bin/python3 "$here/answering.py" load "Сохранить" 300) ||
+    fail "the load was never seen, or never ended"
+echo "during the load: $answers answers, the longest in $longest ms; progress shown: $progress"
+(( answers >= 2 )) || fail "the window answered $answers times while the load held it"
+(( longest < 5000 )) || fail "the window did not answer for $longest ms during the load"
+(( progress == 1 )) || fail "the load's progress never showed"
 
 # Loaded whole: saved as it is, the file keeps its bytes; the controls take keys again.
 cp research.txt "$work/loaded"

@@ -12,6 +12,7 @@ title=$(xdotool getwindowname "$window")
 
 printf 'Опыт 1' | xclip -selection clipboard
 xdotool key --clearmodifiers ctrl+v
+started=$SECONDS
 xdotool key Tab space      # to the button, Start
 wait_for_copy " начало: "  # written at once: the measurement runs from here
 sleep 1.2
@@ -19,14 +20,16 @@ xdotool key space          # Stop
 click_save
 wait_for_file research.txt
 
-python3 - research.txt <<'PY'
+# The total: at least the second slept, at most the seconds the test took around it.
+python3 - research.txt 1 $((SECONDS - started + 1)) <<'PY'
 import re, sys
-data = open(sys.argv[1], "rb").read()
+data, least, most = open(sys.argv[1], "rb").read(), int(sys.argv[2]), int(sys.argv[3])
 stamp = rb"\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d"
 shape = (rb"\xd0\x9e\xd0\xbf\xd1\x8b\xd1\x82 1 \xd0\xbd\xd0\xb0\xd1\x87\xd0\xb0\xd0\xbb\xd0\xbe: " + stamp + rb"\r\n"
          + rb" {12}\xd0\x9a\xd0\xbe\xd0\xbd\xd0\xb5\xd1\x86: " + stamp + rb"\r\n"
-         + rb" {12}\xd0\x92\xd1\x81\xd0\xb5\xd0\xb3\xd0\xbe \xd0\xb2\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbc\xd0\xbd\xd0\xb8:  00:00:0[1-9]\r\n")
-if not re.fullmatch(shape, data):
+         + rb" {12}\xd0\x92\xd1\x81\xd0\xb5\xd0\xb3\xd0\xbe \xd0\xb2\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbc\xd0\xbd\xd0\xb8:  (\d\d):(\d\d):(\d\d)\r\n")
+m = re.fullmatch(shape, data)
+if not m or not least <= int(m[1]) * 3600 + int(m[2]) * 60 + int(m[3]) <= most:
     sys.exit("FAIL: research.txt is %r" % data)
 PY
 

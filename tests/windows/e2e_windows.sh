@@ -10,12 +10,14 @@ launcher=(wine)
 source "$(dirname "$0")/../e2e/lib.sh"
 
 # A measurement of about a second, saved; research.txt must match the three lines with the
-# date and time patterns given (Python regular expressions over bytes).
+# date, time and total hours patterns given (Python regular expressions over bytes), the
+# total at least the second slept and at most the seconds the test took around it.
 measure() {
-    local locale=$1 date=$2 time=$3 total=$4
+    local locale=$1 date=$2 time=$3 hours=$4 started
     program_locale=$locale start_program
     title=$(xdotool getwindowname "$window")
     [[ "$title" == "Фиксация времени $version альфа" ]] || fail "title is '$title'"
+    started=$SECONDS
     xdotool key Tab space                   # to the button, Start
     wait_for_copy " начало: "               # written at once: the measurement runs from here
     sleep 1.2
@@ -23,15 +25,18 @@ measure() {
     rm -f research.txt
     click_save
     wait_for_file research.txt
-    python3 - research.txt "$date" "$time" "$total" <<'PY' || fail "research.txt in $locale"
+    local most=$((SECONDS - started + 1))
+    python3 - research.txt "$date" "$time" "$hours" 1 "$most" <<'PY' || fail "research.txt in $locale"
 import re, sys
 data = open(sys.argv[1], "rb").read()
-date, time, total = (s.encode() for s in sys.argv[2:5])
+date, time, hours = (s.encode() for s in sys.argv[2:5])
+least, most = int(sys.argv[5]), int(sys.argv[6])
 stamp = date + b" " + time
 shape = (b" \xd0\xbd\xd0\xb0\xd1\x87\xd0\xb0\xd0\xbb\xd0\xbe: " + stamp + b"\r\n"
          + b" {12}\xd0\x9a\xd0\xbe\xd0\xbd\xd0\xb5\xd1\x86: " + stamp + b"\r\n"
-         + b" {12}\xd0\x92\xd1\x81\xd0\xb5\xd0\xb3\xd0\xbe \xd0\xb2\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbc\xd0\xbd\xd0\xb8:  " + total + b"\r\n")
-if not re.fullmatch(shape, data):
+         + b" {12}\xd0\x92\xd1\x81\xd0\xb5\xd0\xb3\xd0\xbe \xd0\xb2\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbc\xd0\xbd\xd0\xb8:  (" + hours + b"):(\\d\\d):(\\d\\d)\r\n")
+m = re.fullmatch(shape, data)
+if not m or not least <= int(m[1]) * 3600 + int(m[2]) * 60 + int(m[3]) <= most:
     sys.exit("research.txt is %r" % data)
 PY
     kill "$program_pid"
@@ -40,8 +45,8 @@ PY
 
 # Wine takes the locale's items from LANG: ru-RU writes dd.MM.yyyy and hours with a leading
 # zero, en-US M/d/yyyy and hours without one.
-measure ru_RU.UTF-8 '\d\d\.\d\d\.\d{4}' '\d\d:\d\d:\d\d' '00:00:0[1-9]'
-measure en_US.UTF-8 '\d{1,2}/\d{1,2}/\d{4}' '\d{1,2}:\d\d:\d\d' '0:00:0[1-9]'
+measure ru_RU.UTF-8 '\d\d\.\d\d\.\d{4}' '\d\d:\d\d:\d\d' '\d\d'
+measure en_US.UTF-8 '\d{1,2}/\d{1,2}/\d{4}' '\d{1,2}:\d\d:\d\d' '\d'
 
 printf 'held journal\r\n' >research.txt
 cp research.txt "$work/held-before"
