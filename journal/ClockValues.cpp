@@ -34,4 +34,14 @@ std::int64_t millisecondsOfDay(double value) {
     return std::llround(fraction * kMillisecondsPerDay);
 }
 
+std::optional<ClockReading> Clock::at(const LocalDate& date, const TimeOfDay& time) const {
+    const ClockReading reading = now();
+    const auto wall = [](const LocalDate& d, const TimeOfDay& t) {
+        return std::chrono::sys_days{std::chrono::year{d.year} / std::chrono::month{d.month} / std::chrono::day{d.day}} +
+               std::chrono::hours{t.hour} + std::chrono::minutes{t.minute} + std::chrono::seconds{t.second} +
+               std::chrono::milliseconds{t.millisecond};
+    };
+    return ClockReading{date, time, reading.instant + (wall(date, time) - wall(reading.date, reading.time))};
+}
+
 } // namespace journal

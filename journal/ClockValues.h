@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace journal {
 
@@ -33,6 +34,10 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual ClockReading now() const = 0;
+    // The reading the clock gave, or will give, when its wall clock shows `date` and `time`;
+    // none for a wall time that never is (the hour skipped by a change to summer time). By
+    // default the wall clock keeps the distance from the instants it has now.
+    virtual std::optional<ClockReading> at(const LocalDate& date, const TimeOfDay& time) const;
 };
 
 // Clock values are counted in days: the date as whole days from 30 December 1899, the time

@@ -14,29 +14,36 @@ std::string stamp(const ClockReading& reading, const RegionalSettings& settings)
 
 } // namespace
 
-std::string toggleMeasurement(std::string_view caption, std::string_view procedureName,
-                              const Clock& clock, const RegionalSettings& settings,
-                              JournalStore& journal, MeasurementStart& start) {
-    const ClockReading reading = clock.now();
-    if (caption == kStartCaption) {
-        if (procedureName.size() > kLongestProcedureName) {
-            throw std::length_error("The procedure name is " + std::to_string(procedureName.size()) +
-                                    " bytes long; a name may be at most " +
-                                    std::to_string(kLongestProcedureName) + " bytes (1 MiB). Nothing was started.");
-        }
-        start.StartDate = clockDateValue(reading.date);
-        start.StartTime = clockTimeValue(reading.time);
-        start.StartInstant = reading.instant;
-        start.StartLine = std::string(procedureName) + std::string(kStartWords) + stamp(reading, settings);
-        appendLine(journal, start.StartLine);
-        return std::string(kStopCaption);
-    }
+std::string procedureNameOf(const MeasurementStart& start) {
+    const std::size_t words = start.StartLine.rfind(kStartWords);
+    return words == std::string::npos ? std::string() : start.StartLine.substr(0, words);
+}
 
-    // The total is the real time between the two instants, so that a measurement across
-    // midnight, a clock change or several days is right.
+std::chrono::seconds elapsedOnStamps(Instant start, Instant end) {
+    return std::chrono::floor<std::chrono::seconds>(end) - std::chrono::floor<std::chrono::seconds>(start);
+}
+
+void startMeasurement(std::string_view procedureName, const ClockReading& at, const RegionalSettings& settings,
+                      JournalStore& journal, MeasurementStart& start) {
+    if (procedureName.size() > kLongestProcedureName) {
+        throw std::length_error("The procedure name is " + std::to_string(procedureName.size()) +
+                                " bytes long; a name may be at most " + std::to_string(kLongestProcedureName) +
+                                " bytes (1 MiB). Nothing was started.");
+    }
+    MeasurementStart started;
+    started.StartDate = clockDateValue(at.date);
+    started.StartTime = clockTimeValue(at.time);
+    started.StartInstant = at.instant;
+    started.StartLine = std::string(procedureName) + std::string(kStartWords) + stamp(at, settings);
+    appendLine(journal, started.StartLine);
+    start = std::move(started);
+}
+
+void stopMeasurement(const MeasurementStart& start, const ClockReading& at, const RegionalSettings& settings,
+                     JournalStore& journal) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        reading.instant - start.StartInstant);
-    const std::string end = std::string(kEndWords) + stamp(reading, settings);
+        elapsedOnStamps(start.StartInstant, at.instant));
+    const std::string end = std::string(kEndWords) + stamp(at, settings);
     const std::string total = std::string(kTotalWords) + durationText(elapsed.count(), settings);
     // The end and the total in one append: one step to undo, never an end without its total.
     if (lastMeasurementIsOpen(journal.snapshot())) {
@@ -50,7 +57,36 @@ std::string toggleMeasurement(std::string_view caption, std::string_view procedu
                                            timeText(start.StartTime, settings);
         appendLines(journal, {startLine, end, total});
     }
+}
+
+std::string toggleMeasurement(std::string_view caption, std::string_view procedureName,
+                              const Clock& clock, const RegionalSettings& settings,
+                              JournalStore& journal, MeasurementStart& start) {
+    const ClockReading reading = clock.now();
+    if (caption == kStartCaption) {
+        startMeasurement(procedureName, reading, settings, journal, start);
+        return std::string(kStopCaption);
+    }
+    stopMeasurement(start, reading, settings, journal);
     return std::string(kStartCaption);
+}
+
+Correction checkStartAt(const ClockReading& at, const ClockReading& now) {
+    return elapsedOnStamps(at.instant, now.instant).count() < 0 ? Correction::StartInTheFuture : Correction::Taken;
+}
+
+Correction checkStopAt(const MeasurementStart& start, const ClockReading& at, const ClockReading& now) {
+    if (elapsedOnStamps(at.instant, now.instant).count() < 0) {
+        return Correction::EndInTheFuture;
+    }
+    if (elapsedOnStamps(start.StartInstant, at.instant).count() < 0) {
+        return Correction::EndBeforeStart;
+    }
+    return Correction::Taken;
+}
+
+bool runsLong(const MeasurementStart& start, const ClockReading& now) {
+    return clockDateValue(now.date) > start.StartDate || now.instant - start.StartInstant >= kLongRun;
 }
 
 bool lastMeasurementIsOpen(const JournalSnapshot& journal) {

@@ -42,16 +42,47 @@ struct MeasurementStart {
 using RecorderState = std::optional<MeasurementStart>;
 
 
-// One click of the Start/Stop button. The caption is the whole measurement state:
-// "Start" starts a measurement, anything else ends the running one. Appends the start
-// line, or the end and total lines, and returns the button's new caption. A start with a
-// name over kLongestProcedureName throws std::length_error and changes nothing. A stop whose
-// start the journal shown no longer holds open (deleted or closed by hand, or a journal
+// The name a measurement's start line was written with.
+std::string procedureNameOf(const MeasurementStart& start);
+
+// How long a measurement from `start` to `end` ran, as its lines print them: the two instants
+// each taken to the whole second they print, so that subtracting the printed times gives the
+// total. Real time, so right across midnight, a clock change or several days.
+std::chrono::seconds elapsedOnStamps(Instant start, Instant end);
+
+// A start at `at`: now, or the moment a forgotten Start is put right to. Appends the start
+// line and makes `start` its values. A name over kLongestProcedureName throws
+// std::length_error and changes nothing.
+void startMeasurement(std::string_view procedureName, const ClockReading& at, const RegionalSettings& settings,
+                      JournalStore& journal, MeasurementStart& start);
+// The end of the measurement from `start` at `at`: appends the end and total lines. A stop
+// whose start the journal shown no longer holds open (deleted or closed by hand, or a journal
 // loaded meanwhile) writes its start line again before the end and the total, so that the
 // journal never has an end without its start, and the measurement is not lost.
+void stopMeasurement(const MeasurementStart& start, const ClockReading& at, const RegionalSettings& settings,
+                     JournalStore& journal);
+
+// One click of the Start/Stop button, now: "Start" starts a measurement, anything else ends
+// the running one, as startMeasurement and stopMeasurement do. Returns the button's new
+// caption.
 std::string toggleMeasurement(std::string_view caption, std::string_view procedureName,
                               const Clock& clock, const RegionalSettings& settings,
                               JournalStore& journal, MeasurementStart& start);
+
+// Why a moment given for a forgotten Start or Stop is refused, if it is.
+enum class Correction {
+    Taken,
+    StartInTheFuture, // a start may not lie after now
+    EndInTheFuture,   // an end may not lie after now
+    EndBeforeStart,   // nor before its start
+};
+Correction checkStartAt(const ClockReading& at, const ClockReading& now);
+Correction checkStopAt(const MeasurementStart& start, const ClockReading& at, const ClockReading& now);
+
+// A measurement this long, or one begun on an earlier day, was most likely left running: its
+// Stop asks first.
+inline constexpr std::chrono::hours kLongRun{8};
+bool runsLong(const MeasurementStart& start, const ClockReading& now);
 
 // A running measurement as text, kept beside a recovery copy so that a journal restored after
 // a crash can still be stopped: the start values its start line was written from.

@@ -52,7 +52,9 @@ TEST_F(Recorder, OneMeasurementWritesTheThreeLinesByteForByte) {
     EXPECT_EQ(start.StartDate, 40625.0);
 }
 
-TEST_F(Recorder, TotalIsTheRealTimeElapsed) {
+// The total is the real time between the two stamps as printed: subtracting the printed
+// times gives it, whatever fractions of a second lie under them.
+TEST_F(Recorder, TotalIsTheRealTimeBetweenThePrintedStamps) {
     struct Case {
         std::array<unsigned, 4> from; // day, hour, minute, second+ms folded below
         unsigned fromMs;
@@ -65,7 +67,10 @@ TEST_F(Recorder, TotalIsTheRealTimeElapsed) {
         {{1, 9, 0, 0}, 0, {1, 9, 0, 59}, 999, "0:00:59"},
         {{1, 23, 0, 0}, 0, {2, 1, 0, 0}, 0, "2:00:00"},   // across midnight
         {{1, 12, 0, 0}, 0, {2, 14, 0, 0}, 0, "26:00:00"}, // over a day
-        {{1, 23, 59, 59}, 999, {2, 0, 0, 0}, 0, "0:00:00"},
+        {{1, 23, 59, 59}, 999, {2, 0, 0, 0}, 0, "0:00:01"},
+        {{1, 18, 38, 14}, 900, {1, 18, 39, 43}, 100, "0:01:29"}, // 88.2 s between 14 and 43
+        {{1, 23, 59, 58}, 700, {2, 0, 0, 4}, 200, "0:00:06"},
+        {{1, 9, 0, 0}, 999, {4, 9, 0, 1}, 0, "72:00:01"}, // over several days
     };
     for (const Case& c : cases) {
         journal = InMemoryJournal{};
@@ -78,6 +83,102 @@ TEST_F(Recorder, TotalIsTheRealTimeElapsed) {
         ASSERT_GE(text.size(), expectedEnd.size());
         EXPECT_EQ(text.substr(text.size() - expectedEnd.size()), expectedEnd) << c.total;
     }
+}
+
+// Across a change to summer time the wall clock jumps an hour; the total is the real time.
+TEST_F(Recorder, TotalAcrossAClockChangeIsTheRealTime) {
+    clock.set(2024, 3, 31, 1, 30, 0);
+    click("x");
+    const journal::Instant started = clock.reading.instant;
+    clock.set(2024, 3, 31, 3, 30, 0);
+    clock.reading.instant = started + std::chrono::hours(1);
+    click();
+    EXPECT_EQ(journal.text(), "x начало: 31.03.2024 1:30:00\r\n"
+                              "            Конец: 31.03.2024 3:30:00\r\n"
+                              "            Всего веремни:  1:00:00\r\n");
+}
+
+// A forgotten Start or Stop put right: the lines carry the moment given, the total the real
+// time between the moments; what cannot be is refused with its reason.
+TEST_F(Recorder, StartAndStopAtAGivenMoment) {
+    using journal::Correction;
+    const auto at = [](unsigned day, unsigned hour, unsigned minute, unsigned second, unsigned ms = 0) {
+        FixedClock c;
+        c.set(2026, 12, day, hour, minute, second, ms);
+        return c.reading;
+    };
+    const journal::ClockReading now = at(30, 9, 10, 0, 500);
+    struct Case {
+        const char* what;
+        journal::ClockReading start;
+        journal::ClockReading end;
+        Correction startVerdict;
+        Correction endVerdict;
+    };
+    const std::vector<Case> cases{
+        {"ten minutes ago to now", at(30, 9, 0, 0), now, Correction::Taken, Correction::Taken},
+        {"the same second as now", at(30, 9, 10, 0, 900), at(30, 9, 10, 0, 100), Correction::Taken, Correction::Taken},
+        {"a start in the future", at(30, 9, 10, 1), now, Correction::StartInTheFuture, Correction::Taken},
+        {"an end in the future", at(30, 9, 0, 0), at(30, 9, 11, 0), Correction::Taken, Correction::EndInTheFuture},
+        {"an end before its start", at(30, 9, 0, 0), at(30, 8, 59, 59), Correction::Taken, Correction::EndBeforeStart},
+        {"over midnight, yesterday's start", at(29, 22, 0, 0), at(30, 1, 0, 0), Correction::Taken, Correction::Taken},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(journal::checkStartAt(c.start, now), c.startVerdict);
+        if (c.startVerdict != Correction::Taken) {
+            continue;
+        }
+        journal = InMemoryJournal{};
+        journal::startMeasurement("Отстаивание", c.start, settings, journal, start);
+        EXPECT_EQ(journal::procedureNameOf(start), "Отстаивание");
+        EXPECT_EQ(start.StartInstant, c.start.instant);
+        EXPECT_EQ(journal::checkStopAt(start, c.end, now), c.endVerdict);
+        if (c.endVerdict != Correction::Taken) {
+            continue;
+        }
+        journal::stopMeasurement(start, c.end, settings, journal);
+        const auto seconds = journal::elapsedOnStamps(c.start.instant, c.end.instant).count();
+        const std::string text = journal.text();
+        EXPECT_NE(text.find(std::string(journal::kEndWords) + journal::dateText(journal::clockDateValue(c.end.date), settings) +
+                            " " + journal::timeText(journal::clockTimeValue(c.end.time), settings) + "\r\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(std::string(journal::kTotalWords) + journal::durationText(seconds * 1000, settings)),
+                  std::string::npos)
+            << text;
+    }
+}
+
+TEST_F(Recorder, ALongOrYesterdaysMeasurementIsOneLeftRunning) {
+    struct Case {
+        std::array<unsigned, 3> from; // day, hour, minute
+        std::array<unsigned, 3> to;
+        bool left;
+    };
+    const std::vector<Case> cases{
+        {{30, 9, 0}, {30, 16, 59}, false},
+        {{30, 9, 0}, {30, 17, 0}, true},  // eight hours
+        {{29, 23, 50}, {30, 0, 10}, true}, // twenty minutes, but since yesterday
+        {{30, 0, 0}, {30, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        clock.set(2026, 12, c.from[0], c.from[1], c.from[2], 0);
+        journal::startMeasurement("", clock.reading, settings, journal, start);
+        clock.set(2026, 12, c.to[0], c.to[1], c.to[2], 0);
+        EXPECT_EQ(journal::runsLong(start, clock.reading), c.left) << c.to[0] << " " << c.to[1] << ":" << c.to[2];
+    }
+}
+
+// A start line's name is all before its last start words: a name may hold them too.
+TEST(RecorderName, IsWhatTheStartLineBeganWith) {
+    MeasurementStart start;
+    start.StartLine = "a начало: b начало: 01.05.2024 8:00:00";
+    EXPECT_EQ(journal::procedureNameOf(start), "a начало: b");
+    start.StartLine = " начало: 01.05.2024 8:00:00";
+    EXPECT_EQ(journal::procedureNameOf(start), "");
+    start.StartLine.clear(); // kept by an older version, without its line
+    EXPECT_EQ(journal::procedureNameOf(start), "");
 }
 
 TEST_F(Recorder, EndLineCarriesTheDateOfTheStop) {
