@@ -1,7 +1,12 @@
 #include "Unit1.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCompleter>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QKeySequence>
 #include <QLocale>
 #include <QMessageBox>
@@ -17,6 +22,8 @@
 #include "memo/JournalMemo.h"
 #include "recovery/RecoveryCopy.h"
 #include "recovery/RecoveryQuestion.h"
+#include "running/MomentQuestion.h"
+#include "running/RunningDisplay.h"
 #include "versions/EarlierVersionsWindow.h"
 #include "journal/EarlierVersions.h"
 #include "journal/JournalFile.h"
@@ -78,6 +85,11 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     Edit1->setFocus();
 
     bindReportingErrors(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    // Right click, the menu key or Shift+F10: a forgotten Start or Stop put right.
+    Button1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Button1, &QWidget::customContextMenuRequested, this, &TForm1::showButtonMenu);
+    letTheButtonTakeClicksOverTheNames();
+    bindUndoToTheWindow();
     // The keys every editor saves with; the menu's captions stay as they are.
     MenuItem1->setShortcut(QKeySequence::Save);
     bindReportingErrors(MenuItem1, &QAction::triggered, this, &TForm1::MenuItem1Click);
@@ -100,6 +112,19 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     // A logout or shutdown may end the program without a word: have the copy up to date.
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this] { runReportingErrors([this] { recovery_->update(); }); });
+    running_ = new RunningDisplay(*this, *Button1, *Memo1, clock_);
+    connect(running_, &RunningDisplay::stopRequested, this, [this] {
+        runReportingErrors([this] {
+            if (Memo1->recorderState() && Button1->isEnabled()) {
+                Button1Click();
+            }
+        });
+    });
+    connect(running_, &RunningDisplay::windowRequested, this, [this] {
+        showNormal();
+        raise();
+        activateWindow();
+    });
     // Undo and redo bring back the recorder's state with the journal.
     connect(Memo1, &TMemo::recorderStateChanged, this,
             [this] { runReportingErrors([this] { showRecorderState(Memo1->recorderState()); }); });
@@ -134,20 +159,145 @@ void TForm1::keepJournalLinesLeftToRight() {
 }
 
 void TForm1::Button1Click() {
-    const std::string caption = Button1->text().toStdString();
-    const std::string name = Edit1->text().toStdString();
-    const std::string next = journal::toggleMeasurement(caption, name, clock_, settings_, *Memo1, *this);
-    const journal::RecorderState state =
-        next == journal::kStopCaption ? journal::RecorderState(static_cast<const journal::MeasurementStart&>(*this))
-                                      : std::nullopt;
+    const journal::ClockReading now = clock_.now();
+    if (Button1->text().toStdString() == journal::kStartCaption) {
+        startAt(now);
+        return;
+    }
+    if (const std::optional<journal::ClockReading> end = endOfLongRun(now)) {
+        stopAt(*end);
+    }
+}
+
+void TForm1::startAt(const journal::ClockReading& at) {
+    journal::MeasurementStart start;
+    journal::startMeasurement(Edit1->text().toStdString(), at, settings_, *Memo1, start);
+    recorded(start);
+}
+
+void TForm1::stopAt(const journal::ClockReading& at) {
+    const journal::MeasurementStart start = *this;
+    journal::stopMeasurement(start, at, settings_, *Memo1);
+    recorded(std::nullopt);
+    // Ended: its name is the most recent, and the rest of the journal is as it was read.
+    names_->measured(start.StartLine);
+}
+
+void TForm1::recorded(const journal::RecorderState& state) {
     Memo1->setRecorderState(state);
     showRecorderState(state);
-    if (next == journal::kStartCaption) {
-        // Ended: its name is the most recent, and the rest of the journal is as it was read.
-        names_->measured(StartLine);
-    }
     // On disk at once, without the window waiting for it.
     recovery_->updateSoon();
+}
+
+std::optional<journal::ClockReading> TForm1::endOfLongRun(const journal::ClockReading& now) {
+    if (!journal::runsLong(*this, now)) {
+        return now;
+    }
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(),
+                    RunningDisplay::describe(*this, now, settings_), QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* stopNow = box.addButton(QStringLiteral("Закончить сейчас"), QMessageBox::AcceptRole);
+    QPushButton* give = box.addButton(QStringLiteral("Указать время…"), QMessageBox::ActionRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(stopNow);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == stopNow) {
+        return clock_.now();
+    }
+    if (box.clickedButton() == give) {
+        return askMoment(this, QStringLiteral("Закончить в…"), QStringLiteral("Измерение закончилось:"), clock_,
+                         settings_, [this](const journal::ClockReading& at) { return refusedStop(at); });
+    }
+    return std::nullopt;
+}
+
+QString TForm1::refusedStop(const journal::ClockReading& at) const {
+    switch (journal::checkStopAt(*this, at, clock_.now())) {
+    case journal::Correction::EndInTheFuture:
+        return QStringLiteral("Конец измерения не может быть позже, чем сейчас.");
+    case journal::Correction::EndBeforeStart:
+        return QStringLiteral("Конец измерения не может быть раньше его начала, %1.")
+            .arg(RunningDisplay::startStamp(*this, settings_));
+    default:
+        return QString();
+    }
+}
+
+void TForm1::startAtGivenMoment() {
+    if (Memo1->recorderState()) {
+        return;
+    }
+    const std::optional<journal::ClockReading> at =
+        askMoment(this, QStringLiteral("Начать в…"), QStringLiteral("Измерение началось:"), clock_, settings_,
+                  [this](const journal::ClockReading& moment) {
+                      return journal::checkStartAt(moment, clock_.now()) == journal::Correction::Taken
+                                 ? QString()
+                                 : QStringLiteral("Начало измерения не может быть позже, чем сейчас.");
+                  });
+    if (at) {
+        startAt(*at);
+    }
+}
+
+void TForm1::stopAtGivenMoment() {
+    if (!Memo1->recorderState()) {
+        return;
+    }
+    const std::optional<journal::ClockReading> at =
+        askMoment(this, QStringLiteral("Закончить в…"), QStringLiteral("Измерение закончилось:"), clock_, settings_,
+                  [this](const journal::ClockReading& moment) { return refusedStop(moment); });
+    if (at) {
+        stopAt(*at);
+    }
+}
+
+void TForm1::showButtonMenu(const QPoint& at) {
+    if (!Button1->isEnabled()) {
+        return;
+    }
+    QMenu menu(this);
+    if (Memo1->recorderState()) {
+        connect(menu.addAction(QStringLiteral("Закончить в…")), &QAction::triggered, this,
+                [this] { runReportingErrors([this] { stopAtGivenMoment(); }); });
+    } else {
+        connect(menu.addAction(QStringLiteral("Начать в…")), &QAction::triggered, this,
+                [this] { runReportingErrors([this] { startAtGivenMoment(); }); });
+    }
+    menu.exec(Button1->mapToGlobal(at));
+}
+
+void TForm1::bindUndoToTheWindow() {
+    auto* undo = new QAction(this);
+    undo->setShortcut(QKeySequence::Undo);
+    auto* redo = new QAction(this);
+    redo->setShortcuts({QKeySequence(QKeySequence::Redo), QKeySequence(QStringLiteral("Ctrl+Y"))});
+    for (QAction* action : {undo, redo}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    // The memo takes these keys itself while it has the keyboard; elsewhere they come here.
+    connect(undo, &QAction::triggered, this, [this] {
+        runReportingErrors([this] {
+            if (Memo1->canUndo() && Memo1->isEnabled()) {
+                Memo1->undoEdit();
+            }
+        });
+    });
+    connect(redo, &QAction::triggered, this, [this] {
+        runReportingErrors([this] {
+            if (Memo1->canRedo() && Memo1->isEnabled()) {
+                Memo1->redoEdit();
+            }
+        });
+    });
+    Edit1->installEventFilter(this);
+}
+
+void TForm1::letTheButtonTakeClicksOverTheNames() {
+    // The list is a popup: a press outside it only closes it, and the button would never see it.
+    Edit1->completer()->popup()->installEventFilter(this);
 }
 
 // The button, the start values and the measurement kept beside the recovery copy, as the
@@ -160,6 +310,7 @@ void TForm1::showRecorderState(const journal::RecorderState& state) {
     const std::string_view caption = state ? journal::kStopCaption : journal::kStartCaption;
     Button1->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
     recovery_->setMeasurement(state ? std::optional(journal::measurementText(*state)) : std::nullopt);
+    running_->show(state);
 }
 
 void TForm1::FormShow() {
@@ -167,8 +318,8 @@ void TForm1::FormShow() {
     VersionInfo->setFileName(QCoreApplication::applicationFilePath());
     // Without a version the title still gets its marker, and no empty gap.
     const QString version = VersionInfo->VersionStrings.size() > 2 ? VersionInfo->VersionStrings[2] : QString();
-    setWindowTitle(windowTitle() + (version.isEmpty() ? QString() : QStringLiteral(" ") + version) +
-                   QStringLiteral(" альфа"));
+    running_->setIdleTitle(windowTitle() + (version.isEmpty() ? QString() : QStringLiteral(" ") + version) +
+                           QStringLiteral(" альфа"));
 }
 
 void TForm1::MenuItem1Click() {
@@ -176,18 +327,25 @@ void TForm1::MenuItem1Click() {
     Memo1->markSaved();
 }
 
-void TForm1::MenuItem2Click() {
+void TForm1::MenuItem2Click() { loadJournalFile(false); }
+
+bool TForm1::loadJournalFile(bool missingIsEmpty) {
+    std::error_code ec;
+    if (missingIsEmpty && !std::filesystem::exists(std::filesystem::path(journal::kJournalFileName), ec)) {
+        return true;
+    }
     std::optional<std::string> bytes = loading_->readAside([this] { return keeper_->read(); });
     if (!bytes) {
-        return;
+        return false;
     }
     journal::checkShowable(*bytes, journal::kJournalFileName, kShowLimits);
     // Loading what is shown already leaves caret, undo history and text alone.
     if (!Memo1->holds(*bytes) && !replaceJournal(std::move(*bytes), journal::VersionReason::Load)) {
-        return;
+        return false;
     }
     Memo1->markSaved();
     recovery_->update();
+    return true;
 }
 
 bool TForm1::replaceJournal(std::string bytes, journal::VersionReason reason) {
@@ -263,6 +421,25 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Edit1 && event->type() == QEvent::ShortcutOverride) {
+        // Undo and redo are the field's own only while it has typing to undo or redo; not
+        // taken here, they reach the window's history.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool undo = key->matches(QKeySequence::Undo);
+        const bool redo = key->matches(QKeySequence::Redo) || key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
+        if ((undo && !Edit1->isUndoAvailable()) || (redo && !Edit1->isRedoAvailable())) {
+            return true;
+        }
+    }
+    if (event->type() == QEvent::MouseButtonPress && watched == Edit1->completer()->popup()) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint onButton = Button1->mapFromGlobal(mouse->globalPosition().toPoint());
+        if (mouse->button() == Qt::LeftButton && Button1->rect().contains(onButton) && Button1->isEnabled()) {
+            Edit1->completer()->popup()->hide();
+            runReportingErrors([this] { Button1Click(); });
+            return true;
+        }
+    }
     // The system asks the toolkit to quit when the session ends (WM_ENDSESSION on Windows, the
     // session manager's "die" on X11), and the toolkit would close the window, which asks about
     // unsaved changes that nobody is there to answer while the system waits on us. A quit of
@@ -288,9 +465,17 @@ void TForm1::endWithSession() {
 
 bool TForm1::mayClose() {
     if (!Memo1->hasUnsavedChanges()) {
-        return true;
+        return true; // a running measurement stays kept, for the next start here
     }
     QString question = QStringLiteral("Журнал изменён и не сохранён. Сохранить изменения в «research.txt»?");
+    if (const journal::RecorderState& running = Memo1->recorderState()) {
+        const QString name = QString::fromStdString(journal::procedureNameOf(*running));
+        const QString time = RunningDisplay::runningTime(journal::elapsedOnStamps(running->StartInstant, clock_.now().instant));
+        question += QStringLiteral("\n\n") +
+                    (name.isEmpty() ? QStringLiteral("Идёт измерение, %1.").arg(time)
+                                    : QStringLiteral("Идёт измерение «%1», %2.").arg(name, time)) +
+                    QStringLiteral(" Оно не прервётся: при следующем запуске в этой папке его можно будет закончить.");
+    }
     if (keeper_->saveWouldReplace(*Memo1)) {
         question += QStringLiteral("\n\nВ «research.txt» есть то, чего нет в журнале; прежний файл будет сохранён "
                                    "среди прежних версий.");
@@ -318,15 +503,22 @@ bool TForm1::mayClose() {
 }
 
 void TForm1::offerRecovery() {
-    offerOrphans(this, *recovery_, [this](const std::string& bytes, const std::optional<std::string>& measurement) {
-        if (!replaceJournal(bytes, journal::VersionReason::Restore)) {
+    const auto restore = [this](const std::optional<std::string>& bytes, const std::optional<std::string>& measurement) {
+        // A measurement left alone belongs to the journal saved in its folder.
+        if (bytes ? !replaceJournal(*bytes, journal::VersionReason::Restore) : !loadJournalFile(true)) {
             return false;
         }
-        // The measurement that ran when the program died runs on, from its own start.
+        // The measurement that ran when the program ended runs on, from its own start.
         if (const journal::RecorderState running = measurement ? journal::parseMeasurement(*measurement) : std::nullopt) {
             Memo1->setRecorderState(running);
             showRecorderState(running);
+            Edit1->setText(QString::fromStdString(journal::procedureNameOf(*running)));
         }
         return true;
-    });
+    };
+    const auto describe = [this](const std::string& measurement) {
+        const journal::RecorderState running = journal::parseMeasurement(measurement);
+        return running ? RunningDisplay::describe(*running, clock_.now(), settings_) : QString();
+    };
+    offerOrphans(this, *recovery_, restore, describe);
 }

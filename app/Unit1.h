@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "journal/DateTimeText.h"
 #include "journal/EarlierVersions.h"
@@ -15,6 +16,7 @@
 
 class JournalLoading;
 class ProcedureNameCompleter;
+class RunningDisplay;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -28,8 +30,9 @@ namespace Ui {
 class TForm1;
 }
 
-// The main window. Its caption of Button1 is the measurement state; the journal lives in
-// Memo1 and nowhere else.
+// The main window. The journal lives in Memo1 and nowhere else; the recorder's state is the
+// one the journal's history holds for the journal shown, and the button, the start values,
+// the measurement kept beside the recovery copy and the running time shown follow it.
 class TForm1 : public QMainWindow, public journal::MeasurementStart {
     Q_OBJECT
 
@@ -52,6 +55,9 @@ public:
     std::unique_ptr<TFileVersionInfo> VersionInfo;
 
     void Button1Click();
+    // A forgotten Start or Stop put right: the start, or the end, at a moment the user gives.
+    void startAtGivenMoment();
+    void stopAtGivenMoment();
     void FormShow();
     void MenuItem1Click();
     void MenuItem2Click();
@@ -65,6 +71,7 @@ public:
     // them, until the user restores one or puts the question off to the next start.
     void offerRecovery();
     RecoveryCopy& recoveryCopy() { return *recovery_; }
+    RunningDisplay& runningDisplay() { return *running_; }
     journal::EarlierVersions& earlierVersions() { return *versions_; }
 
     // Files larger than this are refused on load: the memo needs many times a file's size.
@@ -86,6 +93,23 @@ private:
     bool mayClose();
     void endWithSession();
     void showRecorderState(const journal::RecorderState& state);
+    void startAt(const journal::ClockReading& at);
+    void stopAt(const journal::ClockReading& at);
+    // After a Start or a Stop: the history, the display and the recovery copy take the state.
+    void recorded(const journal::RecorderState& state);
+    // The moment a Stop of a measurement most likely left running ends it at: now, or one
+    // the user gives; none when the user thinks better of it.
+    std::optional<journal::ClockReading> endOfLongRun(const journal::ClockReading& now);
+    QString refusedStop(const journal::ClockReading& at) const;
+    void showButtonMenu(const QPoint& at);
+    // Undo and redo wherever the keyboard is in the window: in the name field they are its
+    // own while it has typing to undo or redo.
+    void bindUndoToTheWindow();
+    // A click on the button while the name list is open closes the list and is the click.
+    void letTheButtonTakeClicksOverTheNames();
+    // Loads research.txt, as Загрузить does; false when the user stopped a long load. A
+    // missing research.txt is an empty journal and leaves the journal shown as it is.
+    bool loadJournalFile(bool missingIsEmpty);
     void fitNameRow();
     void keepJournalLinesLeftToRight();
     // Puts `bytes` in the memo in place of its journal, keeping the journal replaced when it
@@ -104,6 +128,7 @@ private:
     JournalLoading* loading_;
     // The names the name field offers: those of the journal shown.
     std::unique_ptr<ProcedureNameCompleter> names_;
+    RunningDisplay* running_;
 };
 
 // The one main window, as long as it exists.

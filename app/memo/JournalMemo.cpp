@@ -12,6 +12,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextDocument>
@@ -73,6 +77,76 @@ TMemo::TMemo(QWidget* parent, int runPositions) : QPlainTextEdit(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     history_.emplace([this] { return newDocument(); }, [this] { emit documentsDropped(); }, runPositions);
     setDocument(history_->document());
+    connect(this, &TMemo::journalChanged, this, [this] { openStartBlock_.reset(); });
+}
+
+void TMemo::setRunningNote(const QString& note) {
+    if (note != runningNote_) {
+        runningNote_ = note;
+        viewport()->update();
+    }
+}
+
+std::optional<int> TMemo::openStartBlock() const {
+    if (!openStartBlock_) {
+        // As a Stop tells whether its start is still open, from the end: it costs the lines
+        // typed below the start, and a note needs no search past a screenful of those.
+        static const QString startWords = QString::fromUtf8(journal::kStartWords.data(),
+                                                            static_cast<qsizetype>(journal::kStartWords.size()));
+        static const QString endWords =
+            QString::fromUtf8(journal::kEndWords.data(), static_cast<qsizetype>(journal::kEndWords.size()));
+        static const QString totalWords =
+            QString::fromUtf8(journal::kTotalWords.data(), static_cast<qsizetype>(journal::kTotalWords.size()));
+        constexpr int kLinesSearched = 1000;
+        openStartBlock_ = -1;
+        int searched = 0;
+        for (QTextBlock block = document()->lastBlock(); block.isValid() && searched < kLinesSearched;
+             block = block.previous(), ++searched) {
+            const QString line = block.text();
+            if (line.startsWith(totalWords) || line.startsWith(endWords)) {
+                break;
+            }
+            if (line.contains(startWords)) {
+                openStartBlock_ = block.blockNumber();
+                break;
+            }
+        }
+    }
+    return *openStartBlock_ >= 0 ? openStartBlock_ : std::nullopt;
+}
+
+void TMemo::paintEvent(QPaintEvent* event) {
+    QPlainTextEdit::paintEvent(event);
+    if (runningNote_.isEmpty()) {
+        return;
+    }
+    const std::optional<int> number = openStartBlock();
+    if (!number) {
+        return;
+    }
+    const QTextBlock block = document()->findBlockByNumber(*number);
+    const QTextLayout* layout = block.layout();
+    if (!block.isVisible() || !layout || layout->lineCount() == 0) {
+        return;
+    }
+    const QRectF shape = blockBoundingGeometry(block).translated(contentOffset());
+    if (!shape.intersects(QRectF(event->rect()))) {
+        return;
+    }
+    // After the line's last row, in the colour of text that is not the journal's.
+    const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+    const QFontMetricsF metrics(font());
+    const qreal gap = metrics.horizontalAdvance(QStringLiteral("  "));
+    qreal x = shape.left() + layout->position().x() + last.x() + last.naturalTextWidth() + gap;
+    qreal y = shape.top() + layout->position().y() + last.y();
+    const qreal width = metrics.horizontalAdvance(runningNote_);
+    if (x + width > viewport()->width()) { // no room on the row: below it, at its right
+        x = std::max<qreal>(0, viewport()->width() - width - gap);
+        y += last.height();
+    }
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(QPointF(x, y + last.ascent()), runningNote_);
 }
 
 QTextDocument* TMemo::newDocument() {

@@ -85,6 +85,14 @@ public:
     // or a restored measurement.
     void setRecorderState(const journal::RecorderState& state);
 
+    // A note painted after the journal's open start line (the last line that holds the start
+    // words, with no end or total line below it): display only, never part of the journal's
+    // bytes, a copy or a save. None while empty.
+    void setRunningNote(const QString& note);
+    const QString& runningNote() const { return runningNote_; }
+    // The block of the open start line the note is painted beside; none when no line is open.
+    std::optional<int> openStartBlock() const;
+
     bool canUndo() const;
     bool canRedo() const;
     void undoEdit();
@@ -108,6 +116,7 @@ signals:
     void recorderStateChanged();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
@@ -134,6 +143,9 @@ private:
     // An undo or redo within the shown journal's own steps.
     void stepWithin(void (QPlainTextEdit::*step)());
 
+    QString runningNote_;
+    // Where the open start line was found, until the journal changes: -1 none, unset unknown.
+    mutable std::optional<int> openStartBlock_;
     bool changingItself_ = false;
     bool undoing_ = false;
     // Made once the widget is set up: its documents take their options from it.

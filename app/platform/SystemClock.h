@@ -6,4 +6,6 @@
 class SystemClock final : public journal::Clock {
 public:
     journal::ClockReading now() const override;
+    std::optional<journal::ClockReading> at(const journal::LocalDate& date,
+                                            const journal::TimeOfDay& time) const override;
 };

@@ -154,9 +154,10 @@ RecoveryCopy::~RecoveryCopy() {
         }
     } else {
         remove();
-        if (!hasJournals(directory_, id_)) {
+        // A running measurement outlives the program, saved or not, with the folder it
+        // belongs to: the next start there offers it back.
+        if (!hasJournals(directory_, id_) && !measurementKept_) {
             removeFile(folderPath_);
-            removeFile(fileOf(directory_, id_, kMeasurementSuffix));
         }
     }
 }
@@ -164,12 +165,15 @@ RecoveryCopy::~RecoveryCopy() {
 void RecoveryCopy::setMeasurement(const std::optional<std::string>& text) {
     const fs::path path = fileOf(directory_, id_, kMeasurementSuffix);
     if (!text) {
+        measurementKept_ = false;
         removeFile(path);
         return;
     }
     try {
         checkDirectory();
+        writeFolder(); // first: a measurement is never without its folder
         journal::writeFileAtomically(path, *text, journal::pathText(path), journal::Readers::OwnerOnly);
+        measurementKept_ = true;
     } catch (const std::exception& e) {
         failed(e.what());
     }
@@ -224,13 +228,17 @@ void RecoveryCopy::checkDirectory() const {
     }
 }
 
-void RecoveryCopy::writeFiles(const fs::path& path, const journal::JournalSnapshot& journal) {
-    // The folder first: a copy is never without it.
+void RecoveryCopy::writeFolder() {
     if (!folderWritten_) {
         journal::writeFileAtomically(folderPath_, journal::pathBytes(folder_), journal::pathText(folderPath_),
                                      journal::Readers::OwnerOnly);
         folderWritten_ = true;
     }
+}
+
+void RecoveryCopy::writeFiles(const fs::path& path, const journal::JournalSnapshot& journal) {
+    // The folder first: a copy is never without it.
+    writeFolder();
     journal::writeFileAtomically(path, journal.views(), journal::pathText(path), journal::Readers::OwnerOnly);
 }
 
@@ -255,10 +263,17 @@ void RecoveryCopy::remove() {
     removeFile(path_);
 }
 
-RecoveryCopy::Orphan::Orphan(fs::path journalPath, std::shared_ptr<SystemLock> lock, std::optional<fs::path> folder)
-    : path_(std::move(journalPath)), lock_(std::move(lock)), folder_(std::move(folder)) {}
+RecoveryCopy::Orphan::Orphan(fs::path path, std::shared_ptr<SystemLock> lock, std::optional<fs::path> folder)
+    : path_(std::move(path)), lock_(std::move(lock)), folder_(std::move(folder)) {}
 
-std::string RecoveryCopy::Orphan::bytes() const { return readFile(path_); }
+bool RecoveryCopy::Orphan::holdsJournal() const { return endsWith(nameOf(path_), kJournalSuffix); }
+
+std::optional<std::string> RecoveryCopy::Orphan::bytes() const {
+    if (!holdsJournal()) {
+        return std::nullopt;
+    }
+    return readFile(path_);
+}
 
 QDateTime RecoveryCopy::Orphan::lastChange() const { return lastWriteOf(path_); }
 
@@ -303,17 +318,37 @@ std::vector<RecoveryCopy::Orphan> RecoveryCopy::orphans(const fs::path& director
             found.emplace_back(std::move(copy), known->second, readFolder(fileOf(directory, id, kFolderSuffix)));
         }
     }
-    // A program killed with nothing unsaved leaves only its lock, and its folder if it had
-    // unsaved changes once.
-    for (const fs::path& litter : filesEndingIn(directory, {kFolderSuffix, kLockSuffix, kMeasurementSuffix})) {
-        const std::string id = idOf(litter);
+    // A program that ended with nothing unsaved while a measurement ran leaves the measurement
+    // alone, with its folder: an orphan without a journal, whose journal is the folder's
+    // research.txt.
+    std::vector<std::pair<QDateTime, Orphan>> measurements;
+    for (fs::path& measurement : filesEndingIn(directory, {kMeasurementSuffix})) {
+        const std::string id = idOf(measurement);
         if (hasJournals(directory, id)) {
+            continue;
+        }
+        auto lock = std::make_shared<SystemLock>(fileOf(directory, id, kLockSuffix));
+        if (lock->tryLock()) {
+            const QDateTime time = lastWriteOf(measurement);
+            measurements.emplace_back(time, Orphan(std::move(measurement), std::move(lock),
+                                                   readFolder(fileOf(directory, id, kFolderSuffix))));
+        }
+    }
+    std::stable_sort(measurements.begin(), measurements.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto& [time, orphan] : measurements) {
+        found.push_back(std::move(orphan));
+    }
+    // A program killed with nothing unsaved and nothing running leaves only its lock, and its
+    // folder if it had unsaved changes once.
+    for (const fs::path& litter : filesEndingIn(directory, {kFolderSuffix, kLockSuffix})) {
+        const std::string id = idOf(litter);
+        if (hasJournals(directory, id) || fileExists(fileOf(directory, id, kMeasurementSuffix))) {
             continue;
         }
         SystemLock lock(fileOf(directory, id, kLockSuffix));
         if (lock.tryLock()) { // its program is gone; the lock goes as this one is released
             removeFile(fileOf(directory, id, kFolderSuffix));
-            removeFile(fileOf(directory, id, kMeasurementSuffix));
         }
     }
     return found;

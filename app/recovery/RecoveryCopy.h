@@ -46,8 +46,9 @@ public:
     void updateSoon();
     // Returns once the copies taken so far are on disk, or have failed.
     void waitForWrites() { writer_.waitUntilIdle(); }
-    // Keeps the running measurement's text beside the copy, so that a restored journal can
-    // still be stopped; none once it is stopped.
+    // Keeps the running measurement's text beside the copy, with the folder it belongs to, so
+    // that a restored journal can still be stopped; none once it is stopped. It stays when the
+    // program ends, whether the journal was saved or not.
     void setMeasurement(const std::optional<std::string>& text);
     const std::filesystem::path& path() const { return path_; }
     const std::filesystem::path& directory() const { return directory_; }
@@ -55,14 +56,19 @@ public:
     // Where the copies of this user's programs live.
     static std::filesystem::path defaultDirectory();
 
-    // A copy left behind by a program that is no longer running. While this object lives,
-    // no other program will offer the same copy.
+    // A copy left behind by a program that is no longer running: an unsaved journal, or a
+    // measurement that ran when the program ended with its journal saved. While this object
+    // lives, no other program will offer the same copy.
     class Orphan {
     public:
-        Orphan(std::filesystem::path journalPath, std::shared_ptr<SystemLock> lock,
+        // `path` is the journal's copy, or the measurement's file when no journal was left.
+        Orphan(std::filesystem::path path, std::shared_ptr<SystemLock> lock,
                std::optional<std::filesystem::path> folder);
         const std::filesystem::path& path() const { return path_; }
-        std::string bytes() const;
+        bool holdsJournal() const;
+        // The unsaved journal; none when only a measurement was left, whose journal is its
+        // folder's research.txt.
+        std::optional<std::string> bytes() const;
         QDateTime lastChange() const;
         // The measurement that was running, as RecoveryCopy::setMeasurement kept it.
         std::optional<std::string> measurement() const;
@@ -78,12 +84,13 @@ public:
         std::optional<std::filesystem::path> folder_;
     };
 
-    // Orphans in `directory`, newest first.
+    // Orphans in `directory`: unsaved journals newest first, then measurements left alone.
     static std::vector<Orphan> orphans(const std::filesystem::path& directory);
 
 private:
     void write();
     void writeCopy(const std::filesystem::path& path);
+    void writeFolder();
     // Writes the journal's bytes to `path`, and the folder beside the copies before the first.
     void writeFiles(const std::filesystem::path& path, const journal::JournalSnapshot& journal);
     void checkDirectory() const;
@@ -99,6 +106,7 @@ private:
     std::filesystem::path path_;
     std::filesystem::path folderPath_;
     std::atomic<bool> folderWritten_ = false; // by either thread; at worst both write the same folder
+    bool measurementKept_ = false;
     std::unique_ptr<SystemLock> lock_;
     QTimer pending_;
     bool failing_ = false;

@@ -110,7 +110,8 @@ private:
 
 } // namespace
 
-void offerOrphans(QWidget* parent, RecoveryCopy& copy, const RestoreJournal& restoreJournal) {
+void offerOrphans(QWidget* parent, RecoveryCopy& copy, const RestoreJournal& restoreJournal,
+                  const DescribeMeasurement& describeMeasurement) {
     std::vector<RecoveryCopy::Orphan> offered;
     QStringList otherFolders;
     std::vector<fs::path> elsewhere;
@@ -132,21 +133,33 @@ void offerOrphans(QWidget* parent, RecoveryCopy& copy, const RestoreJournal& res
     std::size_t asked = 0;
 
     for (RecoveryCopy::Orphan& orphan : offered) {
-        const std::string bytes = orphan.bytes();
+        const std::optional<std::string> bytes = orphan.bytes();
+        const std::optional<std::string> measurement = orphan.measurement();
+        const QString running = measurement ? describeMeasurement(*measurement) : QString();
         const std::optional<fs::path>& folder = orphan.folder();
         const bool folderGone = folder && !folderExists(*folder);
         const QString where = !folder     ? QStringLiteral("неизвестна (копия сделана прежней версией программы)")
                               : folderGone ? folderName(*folder) + QStringLiteral(" (этой папки больше нет)")
                                            : folderName(*folder);
-        QString text = QStringLiteral("Найден несохранённый журнал, оставшийся после аварийного завершения "
-                                      "программы.");
+        QString text = bytes ? QStringLiteral("Найден несохранённый журнал, оставшийся после аварийного завершения "
+                                              "программы.")
+                             : QStringLiteral("Найдено измерение, которое шло, когда программа закрылась.");
         if (offered.size() > 1) {
             text += QStringLiteral(" Таких журналов в этой папке: %1, это %2-й.").arg(offered.size()).arg(++asked);
         }
-        text += QStringLiteral("\n\nПапка: %1\nПоследнее изменение: %2\nРазмер: %3 байт\n"
-                                      "Последние строки:\n%4\n\nВосстановить его?")
-                           .arg(where, QLocale().toString(orphan.lastChange(), QLocale::ShortFormat),
-                                QLocale().toString(static_cast<qulonglong>(bytes.size())), lastLines(bytes));
+        if (!running.isEmpty()) {
+            text += QStringLiteral("\n\n") + running;
+        }
+        if (bytes) {
+            text += QStringLiteral("\n\nПапка: %1\nПоследнее изменение: %2\nРазмер: %3 байт\n"
+                                   "Последние строки:\n%4\n\nВосстановить его?")
+                        .arg(where, QLocale().toString(orphan.lastChange(), QLocale::ShortFormat),
+                             QLocale().toString(static_cast<qulonglong>(bytes->size())), lastLines(*bytes));
+        } else {
+            text += QStringLiteral("\n\nПапка: %1\n\nВосстановить его? Журнал «research.txt» этой папки будет "
+                                   "загружен, и Stop закончит измерение.")
+                        .arg(where);
+        }
         if (!notice.isEmpty()) {
             text += QStringLiteral("\n\n") + std::exchange(notice, QString());
         }
@@ -164,7 +177,7 @@ void offerOrphans(QWidget* parent, RecoveryCopy& copy, const RestoreJournal& res
             return; // kept for the next start
         }
         if (box.clickedButton() == restore) {
-            if (!restoreJournal(bytes, orphan.measurement())) {
+            if (!restoreJournal(bytes, measurement)) {
                 return;
             }
             // Our own copy first, then the orphan goes: the journal is never in neither.

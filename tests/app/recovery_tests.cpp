@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QDir>
+#include <QLineEdit>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -147,9 +148,82 @@ private slots:
         QVERIFY(!QFile::exists(copy));
     }
 
-    void closingWithDiscardLeavesNothing() {
+    // What a kill leaves: the files on disk as they are, nothing the window would write or
+    // remove as it goes.
+    void kill(std::unique_ptr<TForm1>& form) {
+        form->recoveryCopy().waitForWrites();
+        const fs::path aside = scratch->path() / "killed";
+        fs::copy(directory, aside, fs::copy_options::recursive);
+        form.reset();
+        fs::remove_all(directory);
+        fs::rename(aside, directory);
+    }
+
+    // A running measurement is kept for its folder from Start to Stop, whatever became of its
+    // journal: the next start offers it back, the name field and the button as they were, and
+    // Stop writes the real time since the Start below its start line, or below the start line
+    // written again where the journal no longer ends in it.
+    void aRunningMeasurementOutlivesEveryEnd_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("startLineKept");
+        QTest::newRow("closed, saved") << "close:Сохранить" << true;
+        QTest::newRow("closed, not saved") << "close:Не сохранять" << false;
+        QTest::newRow("saved, then closed without a question") << "save,close" << true;
+        QTest::newRow("saved, then killed") << "save,kill" << true;
+        QTest::newRow("saved, the start line deleted, killed") << "save,clear,kill" << false;
+        QTest::newRow("the start line deleted, killed") << "clear,kill" << false;
+    }
+    void aRunningMeasurementOutlivesEveryEnd() {
+        QFETCH(QString, road);
+        QFETCH(bool, startLineKept);
+        const std::string start = "Отстаивание начало: 5/1/24 8:00:00\r\n";
+        {
+            auto form = newWindow();
+            form->Edit1->setText(QStringLiteral("Отстаивание"));
+            QTest::mouseClick(form->Button1, Qt::LeftButton);
+            for (const QString& step : road.split(u',')) {
+                if (step == "save") {
+                    form->MenuItem1Click();
+                } else if (step == "clear") {
+                    QTest::keySequence(form->Memo1, QKeySequence::SelectAll);
+                    QTest::keyClick(form->Memo1, Qt::Key_Delete);
+                    form->recoveryCopy().updateSoon(); // as its timer does, a second later
+                } else if (step == "kill") {
+                    kill(form);
+                } else if (step == "close") {
+                    QVERIFY(form->close());
+                } else if (step.startsWith("close:")) {
+                    windowtest::BoxAnswerer answer(windowtest::press(step.mid(6)));
+                    QVERIFY(form->close());
+                    QVERIFY(answer.seen);
+                    QVERIFY2(answer.text.contains(QStringLiteral("Идёт измерение «Отстаивание», 0:00:00.")),
+                             qPrintable(answer.text));
+                }
+            }
+        }
+        clock.set(2024, 5, 1, 8, 12, 34);
         auto form = newWindow();
+        windowtest::BoxAnswerer restore(pressDefault);
+        form->offerRecovery();
+        QVERIFY(restore.seen);
+        QVERIFY2(restore.text.contains(QStringLiteral("Измерение «Отстаивание» идёт с 5/1/24 8:00:00 — 0:12:34.")),
+                 qPrintable(restore.text));
+        QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
+        QCOMPARE(form->Edit1->text(), QStringLiteral("Отстаивание"));
+        QCOMPARE(form->Memo1->text(), startLineKept ? start : std::string());
         QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(form->Memo1->text(), start + "            Конец: 5/1/24 8:12:34\r\n"
+                                              "            Всего веремни:  0:12:34\r\n");
+        form->Memo1->markSaved();
+        form.reset();
+        // Stopped, it is offered no more.
+        QVERIFY(RecoveryCopy::orphans(directory).empty());
+        QVERIFY(QDir(named(directory)).entryList({"*.measurement"}, QDir::Files).isEmpty());
+    }
+
+    void closingWithDiscardLeavesNoJournal() {
+        auto form = newWindow();
+        QTest::keyClicks(form->Memo1, "typed");
         windowtest::BoxAnswerer discard(windowtest::press(QStringLiteral("Не сохранять")));
         QVERIFY(form->close());
         form.reset();

@@ -214,11 +214,18 @@ private slots:
         window->clock.set(2011, 3, 24, 10, 7, 49, 0);
         form->Edit1->clear(); // the stop lines don't use the name
         form->Button1->setFocus();
+        // Since yesterday: most likely left running, so the Stop asks first; Enter ends it now.
+        windowtest::BoxAnswerer now([](QMessageBox& box) {
+            QCOMPARE(box.defaultButton()->text(), QStringLiteral("Закончить сейчас"));
+            QTest::keyClick(&box, Qt::Key_Return);
+        });
         QTest::keyClick(form->Button1, Qt::Key_Space); // pressed from the keyboard
+        QVERIFY(now.seen);
+        QCOMPARE(now.text, QStringLiteral("Измерение «Опыт 1» идёт с 23.03.2011 09:05:07 — 25:02:42."));
         QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
         QCOMPARE(form->Memo1->text(), std::string("Опыт 1 начало: 23.03.2011 09:05:07\r\n"
                                                   "            Конец: 24.03.2011 10:07:49\r\n"
-                                                  "            Всего веремни:  25:02:41\r\n"));
+                                                  "            Всего веремни:  25:02:42\r\n"));
         // The caret follows the journal's end.
         QCOMPARE(form->Memo1->textCursor().position(), form->Memo1->document()->characterCount() - 1);
     }
@@ -430,7 +437,7 @@ private slots:
         QCOMPARE(form->Memo1->text(), std::string("other\nfile\r\n"
                                                   " начало: 23.03.2011 09:05:07\r\n"
                                                   "            Конец: 23.03.2011 09:06:00\r\n"
-                                                  "            Всего веремни:  00:00:52\r\n"));
+                                                  "            Всего веремни:  00:00:53\r\n"));
     }
 
     // Ctrl+S saves wherever the keyboard is, through the same handler and error box as the menu.

@@ -1,0 +1,118 @@
+#include "RunningDisplay.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include "memo/JournalMemo.h"
+
+namespace {
+
+QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+QString RunningDisplay::startStamp(const journal::MeasurementStart& start, const journal::RegionalSettings& settings) {
+    const std::size_t words = start.StartLine.rfind(journal::kStartWords);
+    if (words != std::string::npos) {
+        return fromUtf8(std::string_view(start.StartLine).substr(words + journal::kStartWords.size()));
+    }
+    return fromUtf8(journal::dateText(start.StartDate, settings) + " " + journal::timeText(start.StartTime, settings));
+}
+
+RunningDisplay::RunningDisplay(QWidget& window, QPushButton& button, TMemo& memo, const journal::Clock& clock)
+    : QObject(&window), window_(window), button_(button), memo_(memo), clock_(clock) {
+    tick_.setSingleShot(true);
+    tick_.setTimerType(Qt::PreciseTimer);
+    connect(&tick_, &QTimer::timeout, this, &RunningDisplay::refresh);
+}
+
+RunningDisplay::~RunningDisplay() = default;
+
+QString RunningDisplay::runningTime(std::chrono::seconds elapsed) {
+    const long long seconds = std::max<long long>(0, elapsed.count());
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString RunningDisplay::describe(const journal::MeasurementStart& start, const journal::ClockReading& now,
+                                 const journal::RegionalSettings& settings) {
+    const QString name = fromUtf8(journal::procedureNameOf(start));
+    const QString since = startStamp(start, settings);
+    const QString run = runningTime(journal::elapsedOnStamps(start.StartInstant, now.instant));
+    return name.isEmpty() ? QStringLiteral("Измерение идёт с %1 — %2.").arg(since, run)
+                          : QStringLiteral("Измерение «%1» идёт с %2 — %3.").arg(name, since, run);
+}
+
+void RunningDisplay::setIdleTitle(const QString& title) {
+    idleTitle_ = title;
+    refresh();
+}
+
+void RunningDisplay::show(const journal::RecorderState& state) {
+    state_ = state;
+    refresh();
+}
+
+void RunningDisplay::refresh() {
+    tick_.stop();
+    if (!state_) {
+        window_.setWindowTitle(idleTitle_);
+        memo_.setRunningNote(QString());
+        button_.setAccessibleDescription(QString());
+        tray_.reset();
+        trayMenu_.reset();
+        trayMinute_ = -1;
+        return;
+    }
+    const journal::ClockReading now = clock_.now();
+    const std::chrono::seconds elapsed = journal::elapsedOnStamps(state_->StartInstant, now.instant);
+    const QString name = fromUtf8(journal::procedureNameOf(*state_));
+    const QString time = runningTime(elapsed);
+    window_.setWindowTitle((name.isEmpty() ? time : name + QStringLiteral(" ") + time) + QStringLiteral(" — ") +
+                           idleTitle_);
+    memo_.setRunningNote(time);
+    button_.setAccessibleDescription(name.isEmpty() ? QStringLiteral("Идёт измерение, %1").arg(time)
+                                                    : QStringLiteral("Идёт измерение «%1», %2").arg(name, time));
+    showInTray(name, elapsed);
+    // Next when the second the stamps print turns over.
+    const auto intoSecond = std::chrono::duration_cast<std::chrono::milliseconds>(
+        now.instant - std::chrono::floor<std::chrono::seconds>(now.instant));
+    tick_.start(static_cast<int>(1000 - intoSecond.count()) + 5);
+}
+
+void RunningDisplay::showInTray(const QString& name, std::chrono::seconds elapsed) {
+    // A tooltip changed every second flickers, and some panels read it over the session bus:
+    // once a minute is enough there.
+    const long long minute = elapsed.count() / 60;
+    if (tray_ && minute == trayMinute_) {
+        return;
+    }
+    if (!tray_) {
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+            return; // looked for again next minute: a panel may start meanwhile
+        }
+        trayMenu_ = std::make_unique<QMenu>();
+        connect(trayMenu_->addAction(QStringLiteral("Stop")), &QAction::triggered, this, &RunningDisplay::stopRequested);
+        connect(trayMenu_->addAction(QStringLiteral("Показать окно")), &QAction::triggered, this,
+                &RunningDisplay::windowRequested);
+        tray_ = std::make_unique<QSystemTrayIcon>(window_.windowIcon());
+        tray_->setContextMenu(trayMenu_.get());
+        connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+                emit windowRequested();
+            }
+        });
+        tray_->show();
+    }
+    trayMinute_ = minute;
+    const QString run = QStringLiteral("%1:%2").arg(minute / 60).arg(minute % 60, 2, 10, QLatin1Char('0'));
+    tray_->setToolTip(name.isEmpty() ? QStringLiteral("Идёт измерение, %1").arg(run)
+                                     : QStringLiteral("Идёт измерение «%1», %2").arg(name, run));
+}

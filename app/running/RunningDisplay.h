@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+#include "journal/ClockValues.h"
+#include "journal/Recorder.h"
+
+class QAction;
+class QMenu;
+class QPushButton;
+class QSystemTrayIcon;
+class QWidget;
+class TMemo;
+
+// Shows, while a measurement runs, what runs and for how long: at the start of the window's
+// title, beside the journal's open start line (painted, never in its text), in the button's
+// description for screen readers, and in the system tray where the platform has one. The time
+// is always the clock's now less the start, as its Stop would write it, never a count of
+// ticks: after a sleep, a clock change or a restore it is still right. Idle, the title is the
+// window's own and nothing else shows.
+class RunningDisplay : public QObject {
+    Q_OBJECT
+
+public:
+    RunningDisplay(QWidget& window, QPushButton& button, TMemo& memo, const journal::Clock& clock);
+    ~RunningDisplay() override;
+
+    // The window's title of its own, shown alone while nothing runs.
+    void setIdleTitle(const QString& title);
+    void show(const journal::RecorderState& state);
+    // Reads the clock and shows what it says now; the display's own timer calls it once a second.
+    void refresh();
+
+    // "H:MM:SS", as the running time is shown.
+    static QString runningTime(std::chrono::seconds elapsed);
+    // "Измерение «name» идёт с <its start> — H:MM:SS.", or without the name when it has none.
+    static QString describe(const journal::MeasurementStart& start, const journal::ClockReading& now,
+                            const journal::RegionalSettings& settings);
+    // The stamp of the measurement's start, as its line has it.
+    static QString startStamp(const journal::MeasurementStart& start, const journal::RegionalSettings& settings);
+    // The tray's icon, while there is one.
+    QSystemTrayIcon* trayIcon() const { return tray_.get(); }
+
+signals:
+    // The tray menu's commands.
+    void stopRequested();
+    void windowRequested();
+
+private:
+    void showInTray(const QString& name, std::chrono::seconds elapsed);
+
+    QWidget& window_;
+    QPushButton& button_;
+    TMemo& memo_;
+    const journal::Clock& clock_;
+    QString idleTitle_;
+    journal::RecorderState state_;
+    QTimer tick_;
+    std::unique_ptr<QMenu> trayMenu_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    long long trayMinute_ = -1; // the minute the tray's tooltip shows
+};
