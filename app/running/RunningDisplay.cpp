@@ -66,8 +66,12 @@ void RunningDisplay::refresh() {
         window_.setWindowTitle(idleTitle_);
         memo_.setRunningNote(QString());
         button_.setAccessibleDescription(QString());
-        tray_.reset();
-        trayMenu_.reset();
+        // Later: a Stop from the tray's own menu comes from inside that menu.
+        if (tray_) {
+            tray_->hide();
+            tray_.release()->deleteLater();
+            trayMenu_.release()->deleteLater();
+        }
         trayMinute_ = -1;
         return;
     }

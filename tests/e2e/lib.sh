@@ -92,13 +92,14 @@ start_program() {
 }
 
 # The program's message box: a visible window with the program's name as its caption, not the
-# main window and not the tiny leader window the toolkit keeps under the same name.
+# main window, not the tiny leader window the toolkit keeps under the same name, and not the
+# tray's icon while a measurement runs.
 find_box() {
     local id WIDTH=0 HEIGHT=0 X Y SCREEN
     for id in $(look search --onlyvisible --pid "$program_pid" --name '^timejournal$'); do
         [[ "$id" != "$window" ]] || continue # xdotool's name match takes the main window too
         eval "$(look getwindowgeometry --shell "$id")" || continue
-        if (( WIDTH > 10 && HEIGHT > 10 )); then
+        if (( WIDTH > 64 && HEIGHT > 40 )); then
             echo "$id"
             return 0
         fi

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The running measurement in the real program, under a window manager and a panel with a tray:
+# its name and time lead the title while it runs, the tray's icon is there only then and its
+# menu stops it; closed with "Сохранить" while one runs, the next start offers it back, with
+# its name, and Stop writes the real time since the Start below its start line.
+# Usage: e2e_running.sh PROGRAM
+set -euo pipefail
+program=$(realpath "$1")
+source "$(dirname "$0")/lib.sh"
+
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+tint2 >"$work/tint2.log" 2>&1 &
+pids+=($!)
+wait_for "the panel's tray" 60 xdotool search --class tint2
+
+idle_title="^Фиксация времени [0-9.]+ альфа$"
+title() { look getwindowname "$window"; }
+title_matches() { [[ "$(title)" =~ $1 ]]; }
+running_title() { title_matches "^Отстаивание [0-9]+:[0-9]{2}:[0-9]{2} — Фиксация времени [0-9.]+ альфа$"; }
+idle() { title_matches "$idle_title"; }
+
+# The program's small windows other than the main one, as "id width height": the tray's icon
+# and the tray's menu.
+small_windows() {
+    local id WIDTH HEIGHT X Y SCREEN
+    for id in $(look search --onlyvisible --pid "$program_pid"); do
+        [[ "$id" != "$window" ]] || continue
+        eval "$(look getwindowgeometry --shell "$id")" || continue
+        echo "$id $WIDTH $HEIGHT"
+    done
+}
+tray_icon() { small_windows | awk '$2 <= 64 && $3 <= 64 && $2 > 4 {print $1; exit}' | grep .; }
+tray_menu() { small_windows | awk '$2 > 64 && $3 < 200 {print $1; exit}' | grep .; }
+no_tray_icon() { ! tray_icon >/dev/null; }
+click_button() { xdotool mousemove --window "$window" 350 45 click 1; }
+
+start_program
+no_tray_icon || fail "a tray icon while nothing runs"
+printf 'Отстаивание' | xclip -selection clipboard
+xdotool key --clearmodifiers ctrl+v
+click_button                                   # Start
+wait_for "the running time in the title" 60 running_title
+wait_for "the tray's icon" 60 tray_icon
+icon=$(tray_icon)
+xdotool mousemove --window "$icon" 5 5 click 3
+wait_for "the tray's menu" 60 tray_menu
+xdotool mousemove --window "$(tray_menu)" 30 10 click 1   # its first item: Stop
+wait_for "the title without a measurement" 60 idle
+wait_for "the tray's icon to go" 60 no_tray_icon
+wait_for_copy "Всего веремни"
+
+# Closed with "Сохранить" while a measurement runs: kept, and Stop at the next start ends it.
+click_button                                   # Start again
+wait_for "the running time in the title" 60 running_title
+started=$SECONDS
+xdotool windowfocus --sync "$window" key alt+F4
+answer_box Return                              # "Сохранить"
+wait_for "the program to end" 60 bash -c "! kill -0 $program_pid 2>/dev/null"
+grep -q 'Отстаивание начало: ' research.txt || fail "the start line was not saved: $(xxd research.txt)"
+sleep 2                                        # the measurement runs on meanwhile
+
+start_program
+answer_box Return                              # "Восстановить"
+wait_for "the restored measurement in the title" 60 running_title
+xdotool key ctrl+a ctrl+c                      # the name field has the keyboard
+clipboard_name() { [[ "$(timeout 10 xclip -o -selection clipboard 2>/dev/null)" == "Отстаивание" ]]; }
+wait_for "the name field to show the measurement's name" 60 clipboard_name
+click_button                                   # Stop
+wait_for "the title without a measurement" 60 idle
+click_save
+most=$((SECONDS - started + 1))
+tail_lines() { tail -n 3 research.txt | grep -qF "Всего веремни"; }
+wait_for "research.txt to hold the second measurement" 60 tail_lines
+cp research.txt "$work/saved"
+python3 - "$work/saved" 2 "$most" <<'PY' || fail "the measurement across the close: $(xxd "$work/saved")"
+import re, sys
+data, least, most = open(sys.argv[1], "rb").read(), int(sys.argv[2]), int(sys.argv[3])
+lines = data.split(b"\r\n")
+# The first measurement, then the second: its start, end and total right after it.
+start, end, total = lines[-4], lines[-3], lines[-2]
+assert start.startswith("Отстаивание начало: ".encode()), start
+assert end.startswith("            Конец: ".encode()), end
+m = re.fullmatch(rb" {12}\xd0\x92\xd1\x81\xd0\xb5\xd0\xb3\xd0\xbe \xd0\xb2\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbc\xd0\xbd\xd0\xb8:  (\d+):(\d\d):(\d\d)", total)
+assert m, total
+seconds = int(m[1]) * 3600 + int(m[2]) * 60 + int(m[3])
+assert least <= seconds <= most, (seconds, least, most)
+assert lines[-1] == b"", "no end after the total"
+PY
+echo "1 passed, 0 failed"
