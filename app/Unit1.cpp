@@ -258,21 +258,24 @@ void TForm1::showButtonMenu(const QPoint& at) {
         return;
     }
     QMenu menu(this);
-    if (Memo1->recorderState()) {
-        connect(menu.addAction(QStringLiteral("Закончить в…")), &QAction::triggered, this,
-                [this] { runReportingErrors([this] { stopAtGivenMoment(); }); });
-    } else {
-        connect(menu.addAction(QStringLiteral("Начать в…")), &QAction::triggered, this,
-                [this] { runReportingErrors([this] { startAtGivenMoment(); }); });
+    const bool running = Memo1->recorderState().has_value();
+    QAction* correction = menu.addAction(running ? QStringLiteral("Закончить в…") : QStringLiteral("Начать в…"));
+    // Asked once the menu is gone, not from inside it.
+    if (menu.exec(Button1->mapToGlobal(at)) == correction) {
+        runReportingErrors([this, running] { running ? stopAtGivenMoment() : startAtGivenMoment(); });
     }
-    menu.exec(Button1->mapToGlobal(at));
 }
 
 void TForm1::bindUndoToTheWindow() {
     auto* undo = new QAction(this);
     undo->setShortcut(QKeySequence::Undo);
     auto* redo = new QAction(this);
-    redo->setShortcuts({QKeySequence(QKeySequence::Redo), QKeySequence(QStringLiteral("Ctrl+Y"))});
+    // The platform's keys for redo, and Ctrl+Y everywhere: a key given twice would be ambiguous.
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    if (const QKeySequence ctrlY(QStringLiteral("Ctrl+Y")); !redoKeys.contains(ctrlY)) {
+        redoKeys << ctrlY;
+    }
+    redo->setShortcuts(redoKeys);
     for (QAction* action : {undo, redo}) {
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);

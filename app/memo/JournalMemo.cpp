@@ -77,7 +77,6 @@ TMemo::TMemo(QWidget* parent, int runPositions) : QPlainTextEdit(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     history_.emplace([this] { return newDocument(); }, [this] { emit documentsDropped(); }, runPositions);
     setDocument(history_->document());
-    connect(this, &TMemo::journalChanged, this, [this] { openStartBlock_.reset(); });
 }
 
 void TMemo::setRunningNote(const QString& note) {
@@ -88,7 +87,8 @@ void TMemo::setRunningNote(const QString& note) {
 }
 
 std::optional<int> TMemo::openStartBlock() const {
-    if (!openStartBlock_) {
+    if (!openStartBlock_ || openStartBlock_->document != document() ||
+        openStartBlock_->revision != document()->revision()) {
         // As a Stop tells whether its start is still open, from the end: it costs the lines
         // typed below the start, and a note needs no search past a screenful of those.
         static const QString startWords = QString::fromUtf8(journal::kStartWords.data(),
@@ -98,7 +98,7 @@ std::optional<int> TMemo::openStartBlock() const {
         static const QString totalWords =
             QString::fromUtf8(journal::kTotalWords.data(), static_cast<qsizetype>(journal::kTotalWords.size()));
         constexpr int kLinesSearched = 1000;
-        openStartBlock_ = -1;
+        openStartBlock_ = FoundStart{document(), document()->revision(), -1};
         int searched = 0;
         for (QTextBlock block = document()->lastBlock(); block.isValid() && searched < kLinesSearched;
              block = block.previous(), ++searched) {
@@ -107,12 +107,12 @@ std::optional<int> TMemo::openStartBlock() const {
                 break;
             }
             if (line.contains(startWords)) {
-                openStartBlock_ = block.blockNumber();
+                openStartBlock_->block = block.blockNumber();
                 break;
             }
         }
     }
-    return *openStartBlock_ >= 0 ? openStartBlock_ : std::nullopt;
+    return openStartBlock_->block >= 0 ? std::optional(openStartBlock_->block) : std::nullopt;
 }
 
 void TMemo::paintEvent(QPaintEvent* event) {

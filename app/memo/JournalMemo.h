@@ -144,8 +144,13 @@ private:
     void stepWithin(void (QPlainTextEdit::*step)());
 
     QString runningNote_;
-    // Where the open start line was found, until the journal changes: -1 none, unset unknown.
-    mutable std::optional<int> openStartBlock_;
+    // Where the open start line was found (-1: none) in which document, at which revision.
+    struct FoundStart {
+        const QTextDocument* document;
+        int revision;
+        int block;
+    };
+    mutable std::optional<FoundStart> openStartBlock_;
     bool changingItself_ = false;
     bool undoing_ = false;
     // Made once the widget is set up: its documents take their options from it.

@@ -149,14 +149,25 @@ private slots:
     }
 
     // What a kill leaves: the files on disk as they are, nothing the window would write or
-    // remove as it goes.
+    // remove as it goes. The lock goes with the program, as the system's lock does; a lock
+    // held without sharing on Windows could not be copied anyway.
     void kill(std::unique_ptr<TForm1>& form) {
         form->recoveryCopy().waitForWrites();
-        const fs::path aside = scratch->path() / "killed";
-        fs::copy(directory, aside, fs::copy_options::recursive);
+        std::vector<std::pair<fs::path, std::string>> left;
+        for (const fs::directory_entry& file : fs::directory_iterator(directory)) {
+            if (file.is_regular_file() && file.path().extension() != ".lock") {
+                left.emplace_back(file.path(), testsupport::readFile(file.path()));
+            }
+        }
         form.reset();
-        fs::remove_all(directory);
-        fs::rename(aside, directory);
+        for (const fs::directory_entry& file : fs::directory_iterator(directory)) {
+            if (file.path().extension() != ".lock") {
+                fs::remove(file.path());
+            }
+        }
+        for (const auto& [path, bytes] : left) {
+            testsupport::writeFile(path, bytes);
+        }
     }
 
     // A running measurement is kept for its folder from Start to Stop, whatever became of its

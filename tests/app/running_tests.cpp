@@ -1,0 +1,284 @@
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QCompleter>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+#include "AppTestMain.h"
+#include "TestSupport.h"
+#include "Unit1.h"
+#include "WindowTestSupport.h"
+#include "memo/JournalMemo.h"
+#include "recovery/RecoveryCopy.h"
+#include "running/RunningDisplay.h"
+
+namespace {
+
+journal::RegionalSettings russianSettings() {
+    journal::RegionalSettings settings;
+    settings.shortDatePattern = "dd.mm.yyyy";
+    settings.dateSeparator = ".";
+    settings.leadingZeroInHours = true;
+    return settings;
+}
+
+// The button's menu, as the platform delivers the menu key or Shift+F10 to the focused control.
+void pressTheMenuKey(QWidget* widget) {
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, widget->rect().center(),
+                            widget->mapToGlobal(widget->rect().center()));
+    QApplication::sendEvent(widget, &event);
+}
+
+// Types text as key presses carrying that text, which works for any letter.
+void typeText(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// Runs each step on the next menu or dialog that comes on top of the window, as a user at the
+// keyboard would answer it.
+class OnTop {
+public:
+    using Step = std::function<void(QWidget&)>;
+    explicit OnTop(std::vector<Step> steps) : steps_(std::move(steps)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* top = QApplication::activePopupWidget();
+            if (!top || !top->isVisible()) {
+                top = QApplication::activeModalWidget();
+            }
+            if (!top || !top->isVisible() || top == last_ || done() ) {
+                return;
+            }
+            last_ = top;
+            steps_[next_++](*top);
+        });
+        timer_.start(10);
+    }
+    bool done() const { return next_ == steps_.size(); }
+
+private:
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    QPointer<QWidget> last_;
+    QTimer timer_;
+};
+
+// Picks the menu's item `text` from the keyboard.
+OnTop::Step pick(const QString& text) {
+    return [text](QWidget& top) {
+        auto* menu = qobject_cast<QMenu*>(&top);
+        QVERIFY2(menu, "no menu came");
+        QStringList items;
+        for (QAction* action : menu->actions()) {
+            items << action->text();
+        }
+        QCOMPARE(items, QStringList{text});
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    };
+}
+
+// Types each text in turn over the dialog's field, selected whole, and Enter: all but the last
+// are refused, each with the reason given.
+OnTop::Step answerMoment(const QStringList& texts, const QStringList& refusals) {
+    return [texts, refusals](QWidget& top) {
+        auto* dialog = qobject_cast<QDialog*>(&top);
+        QVERIFY2(dialog, "no dialog came");
+        auto* field = dialog->findChild<QLineEdit*>();
+        QVERIFY(field && field->hasSelectedText() && field->selectedText() == field->text());
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            field->selectAll();
+            typeText(field, texts[i]);
+            QTest::keyClick(field, Qt::Key_Return);
+            if (i < refusals.size()) {
+                QVERIFY2(dialog->isVisible(), qPrintable(texts[i] + " was taken"));
+                QStringList shown;
+                for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                    if (label->isVisible()) {
+                        shown << label->text();
+                    }
+                }
+                QVERIFY2(shown.contains(refusals[i]), qPrintable(shown.join(" | ")));
+            }
+        }
+    };
+}
+
+} // namespace
+
+class RunningTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<windowtest::ShownWindow> window;
+    TForm1* form = nullptr;
+    QString idleTitle;
+
+    void start(const QString& name) {
+        form->Edit1->setText(name);
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+    }
+    std::string copyOnDisk() {
+        form->recoveryCopy().update();
+        return testsupport::readFile(form->recoveryCopy().path());
+    }
+
+private slots:
+    void init() {
+        window = std::make_unique<windowtest::ShownWindow>(russianSettings());
+        window->clock.set(2026, 12, 30, 8, 0, 0, 700);
+        form = window->form.get();
+        idleTitle = form->windowTitle();
+    }
+    void cleanup() {
+        window.reset();
+        form = nullptr;
+    }
+
+    // The running time is the clock's now less the start, in the title before the window's own,
+    // painted beside the open start line and on the button for screen readers; never in the
+    // journal's bytes or its copy. Idle, the title is the window's own again.
+    void theRunningTimeIsShownAndNeverWritten_data() {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("at once") << 0 << "0:00:00";
+        QTest::newRow("a minute less a second") << 59 << "0:00:59";
+        QTest::newRow("an hour") << 3600 << "1:00:00";
+        QTest::newRow("over a day") << 90000 << "25:00:00";
+    }
+    void theRunningTimeIsShownAndNeverWritten() {
+        QFETCH(int, seconds);
+        QFETCH(QString, shown);
+        start(QStringLiteral("Отстаивание"));
+        const std::string journal = "Отстаивание начало: 30.12.2026 08:00:00\r\n";
+        window->clock.set(2026, 12, 30 + seconds / 86400, 8 + seconds % 86400 / 3600, seconds % 3600 / 60,
+                          seconds % 60, 100); // less into its second than the start: stamps, not the difference
+        form->runningDisplay().refresh();
+        QCOMPARE(form->windowTitle(), QStringLiteral("Отстаивание ") + shown + QStringLiteral(" — ") + idleTitle);
+        QCOMPARE(form->Memo1->runningNote(), shown);
+        QCOMPARE(form->Memo1->openStartBlock(), std::optional<int>(0));
+        QCOMPARE(form->Button1->accessibleDescription(), QStringLiteral("Идёт измерение «Отстаивание», ") + shown);
+        QCOMPARE(form->Memo1->text(), journal);
+        QCOMPARE(copyOnDisk(), journal);
+
+        // Notes typed below the start keep it open; an end line below it closes it.
+        form->Memo1->moveCursor(QTextCursor::End);
+        QTest::keyClicks(form->Memo1, "note");
+        QCOMPARE(form->Memo1->openStartBlock(), std::optional<int>(0));
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(form->Memo1, Qt::Key_Backspace);
+        }
+        QCOMPARE(form->Memo1->text(), journal);
+
+        windowtest::BoxAnswerer now([](QMessageBox& box) { box.defaultButton()->click(); });
+        QTest::mouseClick(form->Button1, Qt::LeftButton); // Stop
+        QCOMPARE(now.seen, seconds >= 8 * 3600);
+        QCOMPARE(form->windowTitle(), idleTitle);
+        QVERIFY(form->Memo1->runningNote().isEmpty());
+        QVERIFY(!form->Memo1->openStartBlock());
+        QVERIFY(form->Button1->accessibleDescription().isEmpty());
+        const std::string stopped = form->Memo1->text();
+        QVERIFY2(stopped.ends_with("Всего веремни:  " + shown.rightJustified(8, u'0').toStdString() + "\r\n"),
+                 stopped.c_str());
+    }
+
+    // A forgotten Start and a forgotten Stop put right from the keyboard: the button's menu
+    // (the menu key), a moment typed over the one offered; what cannot be is refused with its
+    // reason. The lines carry the moments, the total the time between them, and Ctrl+Z,
+    // with the keyboard still on the button, takes each back.
+    void aForgottenStartAndStopArePutRightFromTheKeyboard() {
+        window->clock.set(2026, 12, 30, 9, 10, 0, 500);
+        form->Edit1->setText(QStringLiteral("Отстаивание"));
+        form->Button1->setFocus();
+        {
+            OnTop answers({pick(QStringLiteral("Начать в…")),
+                           answerMoment({"30.12.2026 09:10:01", "вчера", "30.12.2026 09:00:00"},
+                                        {QStringLiteral("Начало измерения не может быть позже, чем сейчас."),
+                                         QStringLiteral("Не удалось прочитать дату и время «вчера». "
+                                                        "Пример: 30.12.2026 09:10:00")})});
+            pressTheMenuKey(form->Button1);
+            QTRY_VERIFY(answers.done());
+        }
+        const std::string started = "Отстаивание начало: 30.12.2026 09:00:00\r\n";
+        QCOMPARE(form->Memo1->text(), started);
+        QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
+        QVERIFY(form->windowTitle().startsWith(QStringLiteral("Отстаивание 0:10:00 — ")));
+        {
+            OnTop answers({pick(QStringLiteral("Закончить в…")),
+                           answerMoment({"30.12.2026 08:59:59", "30.12.2026 09:10:01", "30.12.2026 09:05:00"},
+                                        {QStringLiteral("Конец измерения не может быть раньше его начала, "
+                                                        "30.12.2026 09:00:00."),
+                                         QStringLiteral("Конец измерения не может быть позже, чем сейчас.")})});
+            pressTheMenuKey(form->Button1);
+            QTRY_VERIFY(answers.done());
+        }
+        const std::string stopped = started + "            Конец: 30.12.2026 09:05:00\r\n"
+                                              "            Всего веремни:  00:05:00\r\n";
+        QCOMPARE(form->Memo1->text(), stopped);
+        QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
+
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        form->Button1->setFocus();
+        QTest::keyClick(form->Button1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->Memo1->text(), started);
+        QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
+        QTest::keyClick(form->Button1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->Memo1->text(), std::string());
+        QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
+        QTest::keyClick(form->Button1, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(form->Memo1->text(), started);
+        QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
+    }
+
+    // In the name field Ctrl+Z undoes its own typing first, then reaches the journal.
+    void undoInTheNameFieldIsItsOwnFirst() {
+        start(QString());
+        form->Edit1->setFocus();
+        QTest::keyClicks(form->Edit1, "ab");
+        QTest::keyClick(form->Edit1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->Edit1->text(), QString());
+        QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
+        QTest::keyClick(form->Edit1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
+        QVERIFY(form->Memo1->isEmpty());
+    }
+
+    // With the name list open, a click on Start closes the list and starts, with the name as
+    // the field shows it.
+    void aClickOnStartOverTheNameListStarts() {
+        testsupport::writeFile("research.txt", "Титрование начало: 29.12.2026 08:00:00\r\n"
+                                               "            Конец: 29.12.2026 08:01:00\r\n"
+                                               "            Всего веремни:  00:01:00\r\n");
+        form->MenuItem2Click(); // loaded: its names are offered
+        form->Edit1->setFocus();
+        typeText(form->Edit1, QStringLiteral("Тит"));
+        QAbstractItemView* list = form->Edit1->completer()->popup();
+        QTRY_VERIFY(list->isVisible());
+        // As the platform delivers a click outside a popup: to the popup, which has the mouse.
+        const QPoint onButton = form->Button1->mapToGlobal(form->Button1->rect().center());
+        QMouseEvent press(QEvent::MouseButtonPress, list->mapFromGlobal(onButton), onButton, Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list, &press);
+        QVERIFY(!list->isVisible());
+        QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
+        QVERIFY(form->Memo1->text().ends_with("Тит начало: 30.12.2026 08:00:00\r\n"));
+    }
+};
+
+TIMEJOURNAL_TEST_MAIN(RunningTest)
+#include "running_tests.moc"
