@@ -69,19 +69,33 @@ std::vector<Line> splitLines(std::string_view bytes);
 
 bool endsWithLineBreak(std::string_view bytes);
 
+// Its snapshots share its bytes until the next change, which copies them only while a
+// snapshot still holds them: a Stop reading the journal's end copies nothing.
 class InMemoryJournal final : public JournalStore {
 public:
     InMemoryJournal() = default;
-    explicit InMemoryJournal(std::string bytes) : bytes_(std::move(bytes)) {}
+    explicit InMemoryJournal(std::string bytes) : bytes_(std::make_shared<std::string>(std::move(bytes))) {}
+    InMemoryJournal(const InMemoryJournal& other) : bytes_(std::make_shared<std::string>(*other.bytes_)) {}
+    InMemoryJournal& operator=(const InMemoryJournal& other) {
+        bytes_ = std::make_shared<std::string>(*other.bytes_);
+        return *this;
+    }
 
-    bool isEmpty() const override { return bytes_.empty(); }
-    bool endsWithLineBreak() const override { return journal::endsWithLineBreak(bytes_); }
-    void appendAtEnd(std::string_view bytes) override { bytes_.append(bytes); }
-    std::string text() const override { return bytes_; }
-    void replaceText(std::string bytes) override { bytes_ = std::move(bytes); }
+    bool isEmpty() const override { return bytes_->empty(); }
+    bool endsWithLineBreak() const override { return journal::endsWithLineBreak(*bytes_); }
+    void appendAtEnd(std::string_view bytes) override { owned().append(bytes); }
+    std::string text() const override { return *bytes_; }
+    JournalSnapshot snapshot() const override { return {{bytes_}}; }
+    void replaceText(std::string bytes) override { bytes_ = std::make_shared<std::string>(std::move(bytes)); }
 
 private:
-    std::string bytes_;
+    std::string& owned() {
+        if (bytes_.use_count() > 1) {
+            bytes_ = std::make_shared<std::string>(*bytes_);
+        }
+        return *bytes_;
+    }
+    std::shared_ptr<std::string> bytes_ = std::make_shared<std::string>();
 };
 
 template <class Visit> void forEachLine(std::string_view bytes, Visit&& visit) {

@@ -115,9 +115,8 @@ bool lastMeasurementIsOpen(const JournalSnapshot& journal) {
         }
         return std::nullopt;
     };
-    const std::vector<std::string_view> pieces = journal.views();
-    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
-        std::string_view rest = *piece;
+    for (auto piece = journal.pieces.rbegin(); piece != journal.pieces.rend(); ++piece) {
+        std::string_view rest = **piece;
         for (std::size_t lineBreak; (lineBreak = rest.find_last_of("\r\n")) != std::string_view::npos;) {
             prepend(rest.substr(lineBreak + 1));
             if (const std::optional<bool> said = verdict()) {
