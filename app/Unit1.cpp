@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTextOption>
+#include <QTimer>
 
 #include "errorbox/Application.h"
 #include "loading/JournalLoading.h"
@@ -112,6 +113,17 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     // A logout or shutdown may end the program without a word: have the copy up to date.
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this] { runReportingErrors([this] { recovery_->update(); }); });
+    totalsFollow_ = new QTimer(this);
+    totalsFollow_->setSingleShot(true);
+    totalsFollow_->setInterval(kTotalsFollowMs);
+    connect(totalsFollow_, &QTimer::timeout, this, [this] {
+        runReportingErrors([this] {
+            if (totals_ && totals_->isVisible()) {
+                totals_->follow();
+            }
+        });
+    });
+    connect(Memo1, &TMemo::journalChanged, this, &TForm1::totalsToFollow);
     running_ = new RunningDisplay(*this, *Button1, *Memo1, clock_);
     connect(running_, &RunningDisplay::stopRequested, this, [this] {
         runReportingErrors([this] {
@@ -183,9 +195,16 @@ void TForm1::stopAt(const journal::ClockReading& at) {
     names_->measured(start.StartLine);
 }
 
+void TForm1::totalsToFollow() {
+    if (totals_ && totals_->isVisible() && !totalsFollow_->isActive()) {
+        totalsFollow_->start();
+    }
+}
+
 void TForm1::recorded(const journal::RecorderState& state) {
     Memo1->setRecorderState(state);
     showRecorderState(state);
+    totalsToFollow();
     // On disk at once, without the window waiting for it.
     recovery_->updateSoon();
 }

@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QMenuBar;
 class QPushButton;
+class QTimer;
 class RecoveryCopy;
 class TFileVersionInfo;
 class TMemo;
@@ -82,6 +83,9 @@ public:
     // that grows with the square of a line without spaces: 32 KiB take some 160 ms to show
     // and 80 ms a key to type into on a busy machine here, 128 KiB take 2.4 s and 1.2 s.
     static constexpr journal::ShowLimits kShowLimits{6'000'000, std::size_t{32} << 10};
+    // The totals open follow the journal at most this often: reading a long journal's
+    // measurements takes some tens of milliseconds.
+    static constexpr int kTotalsFollowMs = 400;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -97,6 +101,7 @@ private:
     void stopAt(const journal::ClockReading& at);
     // After a Start or a Stop: the history, the display and the recovery copy take the state.
     void recorded(const journal::RecorderState& state);
+    void totalsToFollow();
     // The moment a Stop of a measurement most likely left running ends it at: now, or one
     // the user gives; none when the user thinks better of it.
     std::optional<journal::ClockReading> endOfLongRun(const journal::ClockReading& now);
@@ -129,6 +134,8 @@ private:
     // The names the name field offers: those of the journal shown.
     std::unique_ptr<ProcedureNameCompleter> names_;
     RunningDisplay* running_;
+    // The totals open read the journal again this long after it changed, not on every key.
+    QTimer* totalsFollow_;
 };
 
 // The one main window, as long as it exists.

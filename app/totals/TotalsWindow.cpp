@@ -324,6 +324,24 @@ void TTotalsWindow::refresh() {
     applyPeriod();
 }
 
+void TTotalsWindow::follow() {
+    std::vector<std::int32_t> selected;
+    for (const QModelIndex& index : DaysTable->selectionModel()->selectedRows()) {
+        selected.push_back(daysModel_->at(daysModel_->rowAt(index.row())).day);
+    }
+    refresh();
+    if (selected.empty()) {
+        return;
+    }
+    QItemSelection again;
+    for (int row = 0; row < daysModel_->rowCount(); ++row) {
+        if (std::find(selected.begin(), selected.end(), daysModel_->at(daysModel_->rowAt(row)).day) != selected.end()) {
+            again.select(daysModel_->index(row, 0), daysModel_->index(row, daysModel_->columnCount() - 1));
+        }
+    }
+    DaysTable->selectionModel()->select(again, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void TTotalsWindow::applyPeriod() {
     periodDays_ = journal::daysOf(period(), today(), settings_.firstDayOfWeek, {dayOf(FromDate->date()), dayOf(ToDate->date())});
     period_ = partOf(measured_, periodDays_);

@@ -62,6 +62,9 @@ public:
 
     // Reads the journal again.
     void refresh();
+    // Reads the journal again as it changes, keeping the period, each table's order and the
+    // days selected.
+    void follow();
     // Shows `period`, as if chosen in PeriodBox; Dates are those of FromDate and ToDate.
     void showPeriod(journal::Period period);
     journal::Period period() const;

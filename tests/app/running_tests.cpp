@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 
 #include <functional>
@@ -22,6 +23,7 @@
 #include "memo/JournalMemo.h"
 #include "recovery/RecoveryCopy.h"
 #include "running/RunningDisplay.h"
+#include "totals/TotalsWindow.h"
 
 namespace {
 
@@ -243,6 +245,32 @@ private slots:
         QTest::keyClick(form->Button1, Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(form->Memo1->text(), started);
         QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
+    }
+
+    // The totals open follow the journal: after a Stop they count it, the day chosen stays
+    // chosen, and a measurement undone goes again.
+    void theTotalsFollowTheJournal() {
+        form->MenuItem4Click();
+        TTotalsWindow* totals = form->totalsWindow();
+        QVERIFY(totals && QTest::qWaitForWindowExposed(totals));
+        const auto measurements = [totals] { return totals->MeasurementsTable->model()->rowCount(); };
+        QCOMPARE(measurements(), 0);
+        const auto measure = [this] {
+            start(QStringLiteral("Отстаивание"));
+            window->clock.reading.instant += std::chrono::seconds(10);
+            window->clock.reading.time.second += 10;
+            QTest::mouseClick(form->Button1, Qt::LeftButton);
+        };
+        measure();
+        QTRY_COMPARE(measurements(), 1);
+        totals->DaysTable->selectRow(0);
+        QCOMPARE(totals->DaysTable->selectionModel()->selectedRows().size(), 1);
+        measure();
+        QTRY_COMPARE(measurements(), 2);
+        QCOMPARE(totals->DaysTable->selectionModel()->selectedRows().size(), 1);
+        QTest::keySequence(form->Memo1, QKeySequence::Undo); // the Stop: it runs again, and is listed
+        QTest::keySequence(form->Memo1, QKeySequence::Undo); // and the Start
+        QTRY_COMPARE(measurements(), 1);
     }
 
     // In the name field Ctrl+Z undoes its own typing first, then reaches the journal.
