@@ -89,6 +89,7 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     // Right click, the menu key or Shift+F10: a forgotten Start or Stop put right.
     Button1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Button1, &QWidget::customContextMenuRequested, this, &TForm1::showButtonMenu);
+    Button1->installEventFilter(this);
     letTheButtonTakeClicksOverTheNames();
     bindUndoToTheWindow();
     // The keys every editor saves with; the menu's captions stay as they are.
@@ -450,6 +451,15 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         const bool undo = key->matches(QKeySequence::Undo);
         const bool redo = key->matches(QKeySequence::Redo) || key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
         if ((undo && !Edit1->isUndoAvailable()) || (redo && !Edit1->isRedoAvailable())) {
+            return true;
+        }
+    }
+    if (watched == Button1 && event->type() == QEvent::KeyPress) {
+        // Windows itself turns Shift+F10 into the menu key; X11 leaves it a key.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->keyCombination() == QKeyCombination(Qt::ShiftModifier, Qt::Key_F10) &&
+            QGuiApplication::platformName() != QLatin1String("windows")) {
+            showButtonMenu(Button1->rect().center());
             return true;
         }
     }
