@@ -17,3 +17,5 @@ echo "== startup_bench"
 build/bench/bench/startup_bench
 echo "== load_answering"
 bench/load_answering.sh build/bench/app/timejournal
+echo "== running_cost"
+bench/running_cost.sh build/bench/app/timejournal

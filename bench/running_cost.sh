@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# What showing a running measurement costs: the real program's processor time (user and
+# system, from /proc) over SECONDS (60 by default) of a running measurement beside the same
+# span idle, in one run under Xvfb on the real X11 platform with a panel that has a tray, as
+# a share of one core (goal: the display costs under 0.5 % of one core).
+# Usage: bench/running_cost.sh [PROGRAM]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh" test >&2
+if [[ -z "${1-}" ]]; then
+    "$root/scripts/setup.sh" bench >&2
+    cd "$root"
+    cmake --preset bench >/dev/null
+    cmake --build --preset bench --target timejournal >&2
+fi
+program=$(realpath "${1:-$root/build/bench/app/timejournal}")
+seconds=${SECONDS_MEASURED:-60}
+source "$root/tests/e2e/lib.sh"
+
+tint2 >"$work/tint2.log" 2>&1 &
+pids+=($!)
+wait_for "the panel's tray" 60 xdotool search --class tint2
+
+ticks() { awk '{print $14 + $15}' "/proc/$program_pid/stat"; }
+hz=$(getconf CLK_TCK)
+
+start_program
+sleep 3 # start-up done
+before=$(ticks)
+sleep "$seconds"
+idle=$(( $(ticks) - before ))
+xdotool key Tab space # Start
+running_title() { [[ "$(look getwindowname "$window")" =~ ^[0-9]+:[0-9]{2}:[0-9]{2}\ — ]]; }
+wait_for "the running time in the title" 60 running_title
+before=$(ticks)
+sleep "$seconds"
+running=$(( $(ticks) - before ))
+kill "$program_pid"
+
+share() { echo "scale=3; 100 * $1 / ($hz * $seconds)" | bc -l; }
+cost=$(echo "scale=3; $(share "$running") - $(share "$idle")" | bc -l)
+printf '%-60s %10s %10s %10s %6s\n' "case" "running" "idle" "cost" "goal"
+printf '%-60s %8s %% %8s %% %8s %% %4s %%%s\n' "processor time over ${seconds} s, share of one core" \
+    "$(share "$running")" "$(share "$idle")" "$cost" "0.5" "$( (( $(echo "$cost > 0.5" | bc) )) && echo "  OVER")"
