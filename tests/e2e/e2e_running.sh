@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The running measurement in the real program, under a window manager and a panel with a tray:
 # its name and time lead the title while it runs, the tray's icon is there only then and its
-# menu stops it; closed with "Сохранить" while one runs, the next start offers it back, with
-# its name, and Stop writes the real time since the Start below its start line.
+# menu stops it; closed with "Сохранить" while one runs, or saved and then killed, the next
+# start offers it back, with its name, and Stop writes the real time since the Start below its
+# start line.
 # Usage: e2e_running.sh PROGRAM
 set -euo pipefail
 program=$(realpath "$1")
@@ -86,5 +87,34 @@ assert m, total
 seconds = int(m[1]) * 3600 + int(m[2]) * 60 + int(m[3])
 assert least <= seconds <= most, (seconds, least, most)
 assert lines[-1] == b"", "no end after the total"
+PY
+
+# Start, Ctrl+S, then a kill, as a power cut: nothing is unsaved, and the measurement is still
+# offered back, its Stop right below its start.
+click_button                                   # Start
+wait_for "the running time in the title" 60 running_title
+started=$SECONDS
+xdotool key ctrl+s
+saved_start() { tail -n 1 research.txt | grep -qF "Отстаивание начало: "; }
+wait_for "research.txt to end with the start" 60 saved_start
+kill -9 "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+start_program
+answer_box Return                              # "Восстановить"
+wait_for "the restored measurement in the title" 60 running_title
+click_button                                   # Stop
+wait_for "the title without a measurement" 60 idle
+click_save
+most=$((SECONDS - started + 1))
+stopped() { tail -n 1 research.txt | grep -qF "Всего веремни"; }
+wait_for "research.txt to hold the measurement stopped after the kill" 60 stopped
+tail -n 3 research.txt >"$work/killed"
+python3 - "$work/killed" "$most" <<'PY' || fail "the measurement after a save and a kill: $(xxd "$work/killed")"
+import re, sys
+lines = open(sys.argv[1], "rb").read().split(b"\r\n")
+assert lines[0].startswith("Отстаивание начало: ".encode()), lines
+assert lines[1].startswith("            Конец: ".encode()), lines
+m = re.fullmatch(rb" {12}\xd0\x92\xd1\x81\xd0\xb5\xd0\xb3\xd0\xbe \xd0\xb2\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbc\xd0\xbd\xd0\xb8:  (\d+):(\d\d):(\d\d)", lines[2])
+assert m and int(m[1]) * 3600 + int(m[2]) * 60 + int(m[3]) <= int(sys.argv[2]), lines
 PY
 echo "1 passed, 0 failed"
