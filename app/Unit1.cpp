@@ -239,7 +239,7 @@ QString TForm1::refusedStop(const journal::ClockReading& at) const {
         return QStringLiteral("Конец измерения не может быть позже, чем сейчас.");
     case journal::Correction::EndBeforeStart:
         return QStringLiteral("Конец измерения не может быть раньше его начала, %1.")
-            .arg(RunningDisplay::startStamp(*this, settings_));
+            .arg(QString::fromStdString(journal::startStampOf(*this, settings_)));
     default:
         return QString();
     }
@@ -501,12 +501,9 @@ bool TForm1::mayClose() {
     }
     QString question = QStringLiteral("Журнал изменён и не сохранён. Сохранить изменения в «research.txt»?");
     if (const journal::RecorderState& running = Memo1->recorderState()) {
-        const QString name = QString::fromStdString(journal::procedureNameOf(*running));
         const QString time = RunningDisplay::runningTime(journal::elapsedOnStamps(running->StartInstant, clock_.now().instant));
-        question += QStringLiteral("\n\n") +
-                    (name.isEmpty() ? QStringLiteral("Идёт измерение, %1.").arg(time)
-                                    : QStringLiteral("Идёт измерение «%1», %2.").arg(name, time)) +
-                    QStringLiteral(" Оно не прервётся: при следующем запуске в этой папке его можно будет закончить.");
+        question += QStringLiteral("\n\n") + RunningDisplay::runningNow(*running, time) +
+                    QStringLiteral(". Оно не прервётся: при следующем запуске в этой папке его можно будет закончить.");
     }
     if (keeper_->saveWouldReplace(*Memo1)) {
         question += QStringLiteral("\n\nВ «research.txt» есть то, чего нет в журнале; прежний файл будет сохранён "

@@ -6,17 +6,31 @@
 
 namespace journal {
 
-namespace {
-
-std::string stamp(const ClockReading& reading, const RegionalSettings& settings) {
+std::string stampText(const ClockReading& reading, const RegionalSettings& settings) {
     return dateText(reading.date, settings) + " " + timeText(clockTimeValue(reading.time), settings);
 }
-
-} // namespace
 
 std::string procedureNameOf(const MeasurementStart& start) {
     const std::size_t words = start.StartLine.rfind(kStartWords);
     return words == std::string::npos ? std::string() : start.StartLine.substr(0, words);
+}
+
+std::string startStampOf(const MeasurementStart& start, const RegionalSettings& settings) {
+    const std::size_t words = start.StartLine.rfind(kStartWords);
+    if (words != std::string::npos) {
+        return start.StartLine.substr(words + kStartWords.size());
+    }
+    return dateText(start.StartDate, settings) + " " + timeText(start.StartTime, settings);
+}
+
+std::optional<bool> lineOpensMeasurement(std::string_view line) {
+    if (line.starts_with(kTotalWords) || line.starts_with(kEndWords)) {
+        return false;
+    }
+    if (line.find(kStartWords) != std::string_view::npos) {
+        return true;
+    }
+    return std::nullopt;
 }
 
 std::chrono::seconds elapsedOnStamps(Instant start, Instant end) {
@@ -34,7 +48,7 @@ void startMeasurement(std::string_view procedureName, const ClockReading& at, co
     started.StartDate = clockDateValue(at.date);
     started.StartTime = clockTimeValue(at.time);
     started.StartInstant = at.instant;
-    started.StartLine = std::string(procedureName) + std::string(kStartWords) + stamp(at, settings);
+    started.StartLine = std::string(procedureName) + std::string(kStartWords) + stampText(at, settings);
     appendLine(journal, started.StartLine);
     start = std::move(started);
 }
@@ -43,7 +57,7 @@ void stopMeasurement(const MeasurementStart& start, const ClockReading& at, cons
                      JournalStore& journal) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         elapsedOnStamps(start.StartInstant, at.instant));
-    const std::string end = std::string(kEndWords) + stamp(at, settings);
+    const std::string end = std::string(kEndWords) + stampText(at, settings);
     const std::string total = std::string(kTotalWords) + durationText(elapsed.count(), settings);
     // The end and the total in one append: one step to undo, never an end without its total.
     if (lastMeasurementIsOpen(journal.snapshot())) {
@@ -51,10 +65,9 @@ void stopMeasurement(const MeasurementStart& start, const ClockReading& at, cons
     } else {
         // A measurement kept from before its start line was written carries no line: made
         // anew from its values, without the name.
-        const std::string startLine =
-            !start.StartLine.empty() ? start.StartLine
-                                     : std::string(kStartWords) + dateText(start.StartDate, settings) + " " +
-                                           timeText(start.StartTime, settings);
+        const std::string startLine = !start.StartLine.empty()
+                                          ? start.StartLine
+                                          : std::string(kStartWords) + startStampOf(start, settings);
         appendLines(journal, {startLine, end, total});
     }
 }
@@ -103,17 +116,13 @@ bool lastMeasurementIsOpen(const JournalSnapshot& journal) {
         head = segment.size() >= kept ? std::string(segment.substr(0, kept))
                                       : std::string(segment) + head.substr(0, kept - segment.size());
     };
-    // Whether the line read says: a start opens, an end or a total closes; any other says
-    // nothing. Told apart as the measurements are read back, a total or end line first, so
-    // that a Stop never writes an end that reads as having no start.
+    // What the line read says, by the rule of a whole line: its head tells whether it closes,
+    // and whether it holds the start words anywhere was kept as it was read.
     const auto verdict = [&]() -> std::optional<bool> {
-        if (const std::string_view line(head); line.starts_with(kTotalWords) || line.starts_with(kEndWords)) {
+        if (lineOpensMeasurement(head) == false) {
             return false;
         }
-        if (holdsStart) {
-            return true;
-        }
-        return std::nullopt;
+        return holdsStart ? std::optional(true) : std::nullopt;
     };
     for (auto piece = journal.pieces.rbegin(); piece != journal.pieces.rend(); ++piece) {
         std::string_view rest = **piece;

@@ -42,8 +42,16 @@ struct MeasurementStart {
 using RecorderState = std::optional<MeasurementStart>;
 
 
+// The date and time of a reading as the recorder's lines write them.
+std::string stampText(const ClockReading& reading, const RegionalSettings& settings);
 // The name a measurement's start line was written with.
 std::string procedureNameOf(const MeasurementStart& start);
+// The stamp a measurement's start line carries; made from its values when it kept no line.
+std::string startStampOf(const MeasurementStart& start, const RegionalSettings& settings);
+// What one whole line says of the measurement above it, as the measurements are read back: a
+// line beginning with the end or total words closes it, whatever else it holds; one holding
+// the start words opens one; any other says nothing.
+std::optional<bool> lineOpensMeasurement(std::string_view line);
 
 // How long a measurement from `start` to `end` ran, as its lines print them: the two instants
 // each taken to the whole second they print, so that subtracting the printed times gives the

@@ -91,23 +91,13 @@ std::optional<int> TMemo::openStartBlock() const {
         openStartBlock_->revision != document()->revision()) {
         // As a Stop tells whether its start is still open, from the end: it costs the lines
         // typed below the start, and a note needs no search past a screenful of those.
-        static const QString startWords = QString::fromUtf8(journal::kStartWords.data(),
-                                                            static_cast<qsizetype>(journal::kStartWords.size()));
-        static const QString endWords =
-            QString::fromUtf8(journal::kEndWords.data(), static_cast<qsizetype>(journal::kEndWords.size()));
-        static const QString totalWords =
-            QString::fromUtf8(journal::kTotalWords.data(), static_cast<qsizetype>(journal::kTotalWords.size()));
         constexpr int kLinesSearched = 1000;
         openStartBlock_ = FoundStart{document(), document()->revision(), -1};
         int searched = 0;
         for (QTextBlock block = document()->lastBlock(); block.isValid() && searched < kLinesSearched;
              block = block.previous(), ++searched) {
-            const QString line = block.text();
-            if (line.startsWith(totalWords) || line.startsWith(endWords)) {
-                break;
-            }
-            if (line.contains(startWords)) {
-                openStartBlock_->block = block.blockNumber();
+            if (const std::optional<bool> opens = journal::lineOpensMeasurement(block.text().toStdString())) {
+                openStartBlock_->block = *opens ? block.blockNumber() : -1;
                 break;
             }
         }

@@ -8,11 +8,10 @@
 #include <QVBoxLayout>
 
 #include "journal/DateTimeReading.h"
+#include "journal/Recorder.h"
 
 QString stampOf(const journal::ClockReading& moment, const journal::RegionalSettings& settings) {
-    const std::string stamp = journal::dateText(journal::clockDateValue(moment.date), settings) + " " +
-                              journal::timeText(journal::clockTimeValue(moment.time), settings);
-    return QString::fromStdString(stamp);
+    return QString::fromStdString(journal::stampText(moment, settings));
 }
 
 std::optional<journal::ClockReading> momentOf(const QString& text, const journal::Clock& clock,

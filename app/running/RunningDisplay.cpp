@@ -16,12 +16,10 @@ QString fromUtf8(std::string_view text) {
 
 } // namespace
 
-QString RunningDisplay::startStamp(const journal::MeasurementStart& start, const journal::RegionalSettings& settings) {
-    const std::size_t words = start.StartLine.rfind(journal::kStartWords);
-    if (words != std::string::npos) {
-        return fromUtf8(std::string_view(start.StartLine).substr(words + journal::kStartWords.size()));
-    }
-    return fromUtf8(journal::dateText(start.StartDate, settings) + " " + journal::timeText(start.StartTime, settings));
+QString RunningDisplay::runningNow(const journal::MeasurementStart& start, const QString& run) {
+    const QString name = fromUtf8(journal::procedureNameOf(start));
+    return name.isEmpty() ? QStringLiteral("Идёт измерение, %1").arg(run)
+                          : QStringLiteral("Идёт измерение «%1», %2").arg(name, run);
 }
 
 RunningDisplay::RunningDisplay(QWidget& window, QPushButton& button, TMemo& memo, const journal::Clock& clock)
@@ -44,7 +42,7 @@ QString RunningDisplay::runningTime(std::chrono::seconds elapsed) {
 QString RunningDisplay::describe(const journal::MeasurementStart& start, const journal::ClockReading& now,
                                  const journal::RegionalSettings& settings) {
     const QString name = fromUtf8(journal::procedureNameOf(start));
-    const QString since = startStamp(start, settings);
+    const QString since = fromUtf8(journal::startStampOf(start, settings));
     const QString run = runningTime(journal::elapsedOnStamps(start.StartInstant, now.instant));
     return name.isEmpty() ? QStringLiteral("Измерение идёт с %1 — %2.").arg(since, run)
                           : QStringLiteral("Измерение «%1» идёт с %2 — %3.").arg(name, since, run);
@@ -82,16 +80,15 @@ void RunningDisplay::refresh() {
     window_.setWindowTitle((name.isEmpty() ? time : name + QStringLiteral(" ") + time) + QStringLiteral(" — ") +
                            idleTitle_);
     memo_.setRunningNote(time);
-    button_.setAccessibleDescription(name.isEmpty() ? QStringLiteral("Идёт измерение, %1").arg(time)
-                                                    : QStringLiteral("Идёт измерение «%1», %2").arg(name, time));
-    showInTray(name, elapsed);
+    button_.setAccessibleDescription(runningNow(*state_, time));
+    showInTray(elapsed);
     // Next when the second the stamps print turns over.
     const auto intoSecond = std::chrono::duration_cast<std::chrono::milliseconds>(
         now.instant - std::chrono::floor<std::chrono::seconds>(now.instant));
     tick_.start(static_cast<int>(1000 - intoSecond.count()) + 5);
 }
 
-void RunningDisplay::showInTray(const QString& name, std::chrono::seconds elapsed) {
+void RunningDisplay::showInTray(std::chrono::seconds elapsed) {
     // A tooltip changed every second flickers, and some panels read it over the session bus:
     // once a minute is enough there.
     const long long minute = elapsed.count() / 60;
@@ -117,6 +114,5 @@ void RunningDisplay::showInTray(const QString& name, std::chrono::seconds elapse
     }
     trayMinute_ = minute;
     const QString run = QStringLiteral("%1:%2").arg(minute / 60).arg(minute % 60, 2, 10, QLatin1Char('0'));
-    tray_->setToolTip(name.isEmpty() ? QStringLiteral("Идёт измерение, %1").arg(run)
-                                     : QStringLiteral("Идёт измерение «%1», %2").arg(name, run));
+    tray_->setToolTip(runningNow(*state_, run));
 }

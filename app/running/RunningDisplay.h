@@ -41,8 +41,8 @@ public:
     // "Измерение «name» идёт с <its start> — H:MM:SS.", or without the name when it has none.
     static QString describe(const journal::MeasurementStart& start, const journal::ClockReading& now,
                             const journal::RegionalSettings& settings);
-    // The stamp of the measurement's start, as its line has it.
-    static QString startStamp(const journal::MeasurementStart& start, const journal::RegionalSettings& settings);
+    // "Идёт измерение «name», <run>", or without the name when it has none.
+    static QString runningNow(const journal::MeasurementStart& start, const QString& run);
     // The tray's icon, while there is one.
     QSystemTrayIcon* trayIcon() const { return tray_.get(); }
 
@@ -52,7 +52,7 @@ signals:
     void windowRequested();
 
 private:
-    void showInTray(const QString& name, std::chrono::seconds elapsed);
+    void showInTray(std::chrono::seconds elapsed);
 
     QWidget& window_;
     QPushButton& button_;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QTest>
 
@@ -22,6 +23,23 @@ BoxAnswerer::BoxAnswerer(Answer answer, Filter wanted) {
         }
     });
     timer_.start(10);
+}
+
+journal::RegionalSettings russianSettings() {
+    journal::RegionalSettings settings;
+    settings.shortDatePattern = "dd.mm.yyyy";
+    settings.dateSeparator = ".";
+    settings.leadingZeroInHours = true;
+    return settings;
+}
+
+void typeText(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
 }
 
 BoxAnswerer::Answer press(QMessageBox::StandardButton button) {

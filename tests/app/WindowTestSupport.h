@@ -30,6 +30,13 @@ private:
     QTimer timer_;
 };
 
+// Russian regional settings: dd.mm.yyyy, hours with their leading zero.
+journal::RegionalSettings russianSettings();
+
+// Types text as key presses carrying that text, which works for any letter (Qt Test's own
+// keyClicks takes Latin letters only).
+void typeText(QWidget* widget, const QString& text);
+
 // Answers that press a standard button, or the button with the given text.
 BoxAnswerer::Answer press(QMessageBox::StandardButton button);
 BoxAnswerer::Answer press(const QString& buttonText);

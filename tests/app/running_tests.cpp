@@ -27,29 +27,14 @@
 
 namespace {
 
-journal::RegionalSettings russianSettings() {
-    journal::RegionalSettings settings;
-    settings.shortDatePattern = "dd.mm.yyyy";
-    settings.dateSeparator = ".";
-    settings.leadingZeroInHours = true;
-    return settings;
-}
+using windowtest::russianSettings;
+using windowtest::typeText;
 
 // The button's menu, as the platform delivers the menu key or Shift+F10 to the focused control.
 void pressTheMenuKey(QWidget* widget) {
     QContextMenuEvent event(QContextMenuEvent::Keyboard, widget->rect().center(),
                             widget->mapToGlobal(widget->rect().center()));
     QApplication::sendEvent(widget, &event);
-}
-
-// Types text as key presses carrying that text, which works for any letter.
-void typeText(QWidget* widget, const QString& text) {
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QApplication::sendEvent(widget, &release);
-    }
 }
 
 // Runs each step on the next menu or dialog that comes on top of the window, as a user at the

@@ -44,23 +44,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-journal::RegionalSettings russianSettings() {
-    journal::RegionalSettings settings;
-    settings.shortDatePattern = "dd.mm.yyyy";
-    settings.dateSeparator = ".";
-    settings.leadingZeroInHours = true;
-    return settings;
-}
-
-// Types text as key presses carrying that text, which works for any letter.
-void typeText(QWidget* widget, const QString& text) {
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QApplication::sendEvent(widget, &release);
-    }
-}
+using windowtest::russianSettings;
+using windowtest::typeText;
 
 std::string fileBytes(const char* name = "research.txt") { return testsupport::readFile(name); }
 

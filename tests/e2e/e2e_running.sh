@@ -71,23 +71,11 @@ click_button                                   # Stop
 wait_for "the title without a measurement" 60 idle
 click_save
 most=$((SECONDS - started + 1))
-tail_lines() { tail -n 3 research.txt | grep -qF "Всего веремни"; }
-wait_for "research.txt to hold the second measurement" 60 tail_lines
-cp research.txt "$work/saved"
-python3 - "$work/saved" 2 "$most" <<'PY' || fail "the measurement across the close: $(xxd "$work/saved")"
-import re, sys
-data, least, most = open(sys.argv[1], "rb").read(), int(sys.argv[2]), int(sys.argv[3])
-lines = data.split(b"\r\n")
+stopped() { tail -n 1 research.txt | grep -qF "Всего веремни"; }
+wait_for "research.txt to hold the second measurement" 60 stopped
 # The first measurement, then the second: its start, end and total right after it.
-start, end, total = lines[-4], lines[-3], lines[-2]
-assert start.startswith("Отстаивание начало: ".encode()), start
-assert end.startswith("            Конец: ".encode()), end
-m = re.fullmatch(rb" {12}\xd0\x92\xd1\x81\xd0\xb5\xd0\xb3\xd0\xbe \xd0\xb2\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbc\xd0\xbd\xd0\xb8:  (\d+):(\d\d):(\d\d)", total)
-assert m, total
-seconds = int(m[1]) * 3600 + int(m[2]) * 60 + int(m[3])
-assert least <= seconds <= most, (seconds, least, most)
-assert lines[-1] == b"", "no end after the total"
-PY
+tail -n 3 research.txt >"$work/closed"
+expect_one_measurement "$work/closed" "the measurement across the close" 2 "$most" "Отстаивание"
 
 # Start, Ctrl+S, then a kill, as a power cut: nothing is unsaved, and the measurement is still
 # offered back, its Stop right below its start.
@@ -106,15 +94,7 @@ click_button                                   # Stop
 wait_for "the title without a measurement" 60 idle
 click_save
 most=$((SECONDS - started + 1))
-stopped() { tail -n 1 research.txt | grep -qF "Всего веремни"; }
 wait_for "research.txt to hold the measurement stopped after the kill" 60 stopped
 tail -n 3 research.txt >"$work/killed"
-python3 - "$work/killed" "$most" <<'PY' || fail "the measurement after a save and a kill: $(xxd "$work/killed")"
-import re, sys
-lines = open(sys.argv[1], "rb").read().split(b"\r\n")
-assert lines[0].startswith("Отстаивание начало: ".encode()), lines
-assert lines[1].startswith("            Конец: ".encode()), lines
-m = re.fullmatch(rb" {12}\xd0\x92\xd1\x81\xd0\xb5\xd0\xb3\xd0\xbe \xd0\xb2\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbc\xd0\xbd\xd0\xb8:  (\d+):(\d\d):(\d\d)", lines[2])
-assert m and int(m[1]) * 3600 + int(m[2]) * 60 + int(m[3]) <= int(sys.argv[2]), lines
-PY
+expect_one_measurement "$work/killed" "the measurement stopped after a save and a kill" 0 "$most" "Отстаивание"
 echo "1 passed, 0 failed"

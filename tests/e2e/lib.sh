@@ -178,15 +178,17 @@ versions_window() {
 }
 
 
-# Fails, saying WHAT, unless FILE holds exactly one unnamed measurement as the recorder writes it
-# (a start, an end and a total line, in any regional settings) of LEAST to MOST seconds.
-# Usage: expect_one_measurement FILE WHAT [LEAST [MOST]]
+# Fails, saying WHAT, unless FILE holds exactly one measurement of the procedure NAME (none
+# unless given) as the recorder writes it (a start, an end and a total line, in any regional
+# settings) of LEAST to MOST seconds.
+# Usage: expect_one_measurement FILE WHAT [LEAST [MOST [NAME]]]
 expect_one_measurement() {
-    python3 - "$1" "${3:-0}" "${4:-359999}" <<'PY' || fail "$2: $(xxd "$1")"
+    python3 - "$1" "${3:-0}" "${4:-359999}" "${5-}" <<'PY' || fail "$2: $(xxd "$1")"
 import re, sys
 data, least, most = open(sys.argv[1], "rb").read(), int(sys.argv[2]), int(sys.argv[3])
+name = re.escape(sys.argv[4].encode())
 stamp = rb"[0-9./]+ [0-9:]+"
-shape = (rb" \xd0\xbd\xd0\xb0\xd1\x87\xd0\xb0\xd0\xbb\xd0\xbe: " + stamp + rb"\r\n"
+shape = (name + rb" \xd0\xbd\xd0\xb0\xd1\x87\xd0\xb0\xd0\xbb\xd0\xbe: " + stamp + rb"\r\n"
          + rb" {12}\xd0\x9a\xd0\xbe\xd0\xbd\xd0\xb5\xd1\x86: " + stamp + rb"\r\n"
          + rb" {12}\xd0\x92\xd1\x81\xd0\xb5\xd0\xb3\xd0\xbe \xd0\xb2\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbc\xd0\xbd\xd0\xb8:  ([0-9]+):([0-9][0-9]):([0-9][0-9])\r\n")
 m = re.fullmatch(shape, data)
