@@ -125,10 +125,10 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
         });
     });
     connect(Memo1, &TMemo::journalChanged, this, &TForm1::totalsToFollow);
-    running_ = new RunningDisplay(*this, *Button1, *Memo1, clock_);
+    running_ = new RunningDisplay(*this, *Button1, *Memo1, Recorder, clock_);
     connect(running_, &RunningDisplay::stopRequested, this, [this] {
         runReportingErrors([this] {
-            if (Memo1->recorderState() && Button1->isEnabled()) {
+            if (Recorder.running() && Button1->isEnabled()) {
                 Button1Click();
             }
         });
@@ -139,8 +139,9 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
         activateWindow();
     });
     // Undo and redo bring back the recorder's state with the journal.
+    Recorder.onChange([this](const journal::RecorderState&) { showRecorderState(); });
     connect(Memo1, &TMemo::recorderStateChanged, this,
-            [this] { runReportingErrors([this] { showRecorderState(Memo1->recorderState()); }); });
+            [this] { runReportingErrors([this] { Recorder.follow(Memo1->recorderState()); }); });
     // The end of the session itself comes to the application object.
     qApp->installEventFilter(this);
 }
@@ -183,17 +184,13 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::startAt(const journal::ClockReading& at) {
-    journal::MeasurementStart start;
-    journal::startMeasurement(Edit1->text().toStdString(), at, settings_, *Memo1, start);
-    recorded(start);
+    Recorder.start(Edit1->text().toStdString(), at, settings_, *Memo1);
 }
 
 void TForm1::stopAt(const journal::ClockReading& at) {
-    const journal::MeasurementStart start = *this;
-    journal::stopMeasurement(start, at, settings_, *Memo1);
-    recorded(std::nullopt);
+    const journal::MeasurementStart ended = Recorder.stop(at, settings_, *Memo1);
     // Ended: its name is the most recent, and the rest of the journal is as it was read.
-    names_->measured(start.StartLine);
+    names_->measured(ended.StartLine);
 }
 
 void TForm1::totalsToFollow() {
@@ -202,20 +199,13 @@ void TForm1::totalsToFollow() {
     }
 }
 
-void TForm1::recorded(const journal::RecorderState& state) {
-    Memo1->setRecorderState(state);
-    showRecorderState(state);
-    totalsToFollow();
-    // On disk at once, without the window waiting for it.
-    recovery_->updateSoon();
-}
 
 std::optional<journal::ClockReading> TForm1::endOfLongRun(const journal::ClockReading& now) {
-    if (!journal::runsLong(*this, now)) {
+    if (!Recorder.runsLong(now)) {
         return now;
     }
     QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(),
-                    RunningDisplay::describe(*this, now, settings_), QMessageBox::NoButton, this);
+                    RunningDisplay::describe(*Recorder.state(), now, settings_), QMessageBox::NoButton, this);
     box.setTextFormat(Qt::PlainText);
     QPushButton* stopNow = box.addButton(QStringLiteral("Закончить сейчас"), QMessageBox::AcceptRole);
     QPushButton* give = box.addButton(QStringLiteral("Указать время…"), QMessageBox::ActionRole);
@@ -234,25 +224,25 @@ std::optional<journal::ClockReading> TForm1::endOfLongRun(const journal::ClockRe
 }
 
 QString TForm1::refusedStop(const journal::ClockReading& at) const {
-    switch (journal::checkStopAt(*this, at, clock_.now())) {
+    switch (Recorder.checkStopAt(at, clock_.now())) {
     case journal::Correction::EndInTheFuture:
         return QStringLiteral("Конец измерения не может быть позже, чем сейчас.");
     case journal::Correction::EndBeforeStart:
         return QStringLiteral("Конец измерения не может быть раньше его начала, %1.")
-            .arg(QString::fromStdString(journal::startStampOf(*this, settings_)));
+            .arg(QString::fromStdString(journal::startStampOf(*Recorder.state(), settings_)));
     default:
         return QString();
     }
 }
 
 void TForm1::startAtGivenMoment() {
-    if (Memo1->recorderState()) {
+    if (Recorder.running()) {
         return;
     }
     const std::optional<journal::ClockReading> at =
         askMoment(this, QStringLiteral("Начать в…"), QStringLiteral("Измерение началось:"), clock_, settings_,
                   [this](const journal::ClockReading& moment) {
-                      return journal::checkStartAt(moment, clock_.now()) == journal::Correction::Taken
+                      return Recorder.checkStartAt(moment, clock_.now()) == journal::Correction::Taken
                                  ? QString()
                                  : QStringLiteral("Начало измерения не может быть позже, чем сейчас.");
                   });
@@ -262,7 +252,7 @@ void TForm1::startAtGivenMoment() {
 }
 
 void TForm1::stopAtGivenMoment() {
-    if (!Memo1->recorderState()) {
+    if (!Recorder.running()) {
         return;
     }
     const std::optional<journal::ClockReading> at =
@@ -278,7 +268,7 @@ void TForm1::showButtonMenu(const QPoint& at) {
         return;
     }
     QMenu menu(this);
-    const bool running = Memo1->recorderState().has_value();
+    const bool running = Recorder.running();
     QAction* correction = menu.addAction(running ? QStringLiteral("Закончить в…") : QStringLiteral("Начать в…"));
     // Asked once the menu is gone, not from inside it.
     if (menu.exec(Button1->mapToGlobal(at)) == correction) {
@@ -323,17 +313,18 @@ void TForm1::letTheButtonTakeClicksOverTheNames() {
     Edit1->completer()->popup()->installEventFilter(this);
 }
 
-// The button, the start values and the measurement kept beside the recovery copy, as the
-// recorder's state says: a running measurement is kept there so that it can be stopped in a
+// A running measurement is kept beside the recovery copy, so that it can be stopped in a
 // journal restored after a crash.
-void TForm1::showRecorderState(const journal::RecorderState& state) {
-    if (state) {
-        static_cast<journal::MeasurementStart&>(*this) = *state;
-    }
-    const std::string_view caption = state ? journal::kStopCaption : journal::kStartCaption;
+void TForm1::showRecorderState() {
+    const journal::RecorderState& state = Recorder.state();
+    Memo1->setRecorderState(state);
+    const std::string_view caption = Recorder.caption();
     Button1->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
     recovery_->setMeasurement(state ? std::optional(journal::measurementText(*state)) : std::nullopt);
-    running_->show(state);
+    running_->refresh();
+    totalsToFollow();
+    // On disk at once, without the window waiting for it.
+    recovery_->updateSoon();
 }
 
 void TForm1::FormShow() {
@@ -500,8 +491,8 @@ bool TForm1::mayClose() {
         return true; // a running measurement stays kept, for the next start here
     }
     QString question = QStringLiteral("Журнал изменён и не сохранён. Сохранить изменения в «research.txt»?");
-    if (const journal::RecorderState& running = Memo1->recorderState()) {
-        const QString time = RunningDisplay::runningTime(journal::elapsedOnStamps(running->StartInstant, clock_.now().instant));
+    if (const journal::RecorderState& running = Recorder.state()) {
+        const QString time = RunningDisplay::runningTime(Recorder.elapsed(clock_.now()));
         question += QStringLiteral("\n\n") + RunningDisplay::runningNow(*running, time) +
                     QStringLiteral(". Оно не прервётся: при следующем запуске в этой папке его можно будет закончить.");
     }
@@ -539,8 +530,7 @@ void TForm1::offerRecovery() {
         }
         // The measurement that ran when the program ended runs on, from its own start.
         if (const journal::RecorderState running = measurement ? journal::parseMeasurement(*measurement) : std::nullopt) {
-            Memo1->setRecorderState(running);
-            showRecorderState(running);
+            Recorder.follow(running);
             Edit1->setText(QString::fromStdString(journal::procedureNameOf(*running)));
         }
         return true;

@@ -31,10 +31,11 @@ namespace Ui {
 class TForm1;
 }
 
-// The main window. The journal lives in Memo1 and nowhere else; the recorder's state is the
-// one the journal's history holds for the journal shown, and the button, the start values,
-// the measurement kept beside the recovery copy and the running time shown follow it.
-class TForm1 : public QMainWindow, public journal::MeasurementStart {
+// The main window. The journal lives in Memo1 and nowhere else, the recorder's state in
+// Recorder: the button, the start values, the measurement kept beside the recovery copy, the
+// running time shown and the state each step of the journal's history is made in follow it,
+// and an undo or redo gives it back the state of the step it reached.
+class TForm1 : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -54,6 +55,10 @@ public:
     QAction* MenuItem4;
 
     std::unique_ptr<TFileVersionInfo> VersionInfo;
+    journal::Recorder Recorder;
+    // Where the last measurement started, kept after its stop.
+    double StartDate() const { return Recorder.startDate(); }
+    double StartTime() const { return Recorder.startTime(); }
 
     void Button1Click();
     // A forgotten Start or Stop put right: the start, or the end, at a moment the user gives.
@@ -96,11 +101,11 @@ private:
     // Asks about unsaved changes when there are any; whether the window may close.
     bool mayClose();
     void endWithSession();
-    void showRecorderState(const journal::RecorderState& state);
+    // The button, the memo's history, the display and the recovery copy take the recorder's
+    // state.
+    void showRecorderState();
     void startAt(const journal::ClockReading& at);
     void stopAt(const journal::ClockReading& at);
-    // After a Start or a Stop: the history, the display and the recovery copy take the state.
-    void recorded(const journal::RecorderState& state);
     void totalsToFollow();
     // The moment a Stop of a measurement most likely left running ends it at: now, or one
     // the user gives; none when the user thinks better of it.

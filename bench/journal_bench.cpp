@@ -115,10 +115,10 @@ void BM_AppendMeasurement(benchmark::State& state) {
     journal::InMemoryJournal journal{std::move(text)};
     const FixedClock clock;
     const journal::RegionalSettings settings;
-    journal::MeasurementStart start;
+    journal::Recorder recorder;
     for (auto _ : state) {
-        journal::toggleMeasurement("Start", "Опыт", clock, settings, journal, start);
-        journal::toggleMeasurement("Stop", "", clock, settings, journal, start);
+        recorder.toggle("Start", "Опыт", clock, settings, journal);
+        recorder.toggle("Stop", "", clock, settings, journal);
     }
 }
 

@@ -158,10 +158,10 @@ void BM_MemoAppend(benchmark::State& state) {
     shown.memo.replaceText(journalOfSize(state.range(0) * kMegabyte));
     const FixedClock clock;
     const journal::RegionalSettings settings;
-    journal::MeasurementStart start;
+    journal::Recorder recorder;
     for (auto _ : state) {
-        journal::toggleMeasurement("Start", "Опыт", clock, settings, shown.memo, start);
-        journal::toggleMeasurement("Stop", "", clock, settings, shown.memo, start);
+        recorder.toggle("Start", "Опыт", clock, settings, shown.memo);
+        recorder.toggle("Stop", "", clock, settings, shown.memo);
         QCoreApplication::processEvents();
     }
 }

@@ -262,7 +262,9 @@ struct Step {
 
 class Script {
 public:
-    Script(TMemo& memo, History& history, std::string_view spare) : memo_(memo), history_(history), spare_(spare) {}
+    Script(TMemo& memo, History& history, std::string_view spare) : memo_(memo), history_(history), spare_(spare) {
+        recorder_.onChange([this](const journal::RecorderState& state) { memo_.setRecorderState(state); });
+    }
 
     void run(const Step& step) {
         QTextDocument& doc = *memo_.document();
@@ -317,7 +319,7 @@ public:
             }
             break;
         case 9:
-            pressButton();
+            pressButton(step.argument);
             break;
         default: { // a load of other bytes: the recorder's state carries on
             const std::string bytes(spare_.substr(0, std::min<std::size_t>(spare_.size(), step.argument)));
@@ -333,23 +335,51 @@ public:
     }
 
 private:
-    // Start or Stop, as the journal shown says, as the window does it: what the recorder
-    // writes, and its state after, are a step of the history. A Stop never leaves an end line
-    // without its start: what it wrote closes the journal's last measurement.
-    void pressButton() {
+    // Start or Stop, as the journal shown says, as the window does it: now, or at a moment
+    // given a few seconds back (or ahead, which is refused), as a forgotten Start or Stop is
+    // put right. What the recorder writes, and its state after, are a step of the history; a
+    // moment refused changes nothing. A Stop never leaves an end line without its start: what
+    // it wrote closes the journal's last measurement.
+    void pressButton(std::uint8_t argument) {
         ++clock_.seconds;
-        const journal::RecorderState state = memo_.recorderState();
-        const std::string_view caption = state ? journal::kStopCaption : journal::kStartCaption;
-        journal::MeasurementStart start = state.value_or(journal::MeasurementStart{});
-        journal::MeasurementStart modelStart = start;
-        Model next = history_.current();
-        journal::toggleMeasurement(caption, "p", clock_, settings_, next, modelStart);
-        const std::string after = journal::toggleMeasurement(caption, "p", clock_, settings_, memo_, start);
-        const journal::RecorderState now =
-            after == journal::kStopCaption ? journal::RecorderState(start) : std::nullopt;
-        memo_.setRecorderState(now);
-        next.recorder = now;
-        history_.edited(std::move(next));
+        // The window's recorder follows the state an undo or redo reached.
+        recorder_.follow(memo_.recorderState());
+        const journal::RecorderState state = recorder_.state();
+        journal::Recorder model;
+        model.follow(history_.current().recorder);
+        const journal::ClockReading now = clock_.now();
+        if (argument % 8 != 0) {
+            const std::int64_t back = argument % 8 - 2; // -1 to 5 seconds
+            const journal::ClockReading at = Ticking::reading(clock_.seconds - back);
+            const journal::Correction verdict = state ? recorder_.checkStopAt(at, now) : recorder_.checkStartAt(at, now);
+            const journal::Correction expected =
+                back < 0 ? (state ? journal::Correction::EndInTheFuture : journal::Correction::StartInTheFuture)
+                : state && at.instant < model.state()->StartInstant ? journal::Correction::EndBeforeStart
+                                                                    : journal::Correction::Taken;
+            if (verdict != expected) {
+                fail("a moment given was judged otherwise than the model judges it", "", memo_.text());
+            }
+            if (verdict != journal::Correction::Taken) {
+                return;
+            }
+            Model next = history_.current();
+            if (state) {
+                model.stop(at, settings_, next);
+                recorder_.stop(at, settings_, memo_);
+            } else {
+                model.start("p", at, settings_, next);
+                recorder_.start("p", at, settings_, memo_);
+            }
+            next.recorder = model.state();
+            history_.edited(std::move(next));
+        } else {
+            const std::string_view caption = recorder_.caption();
+            Model next = history_.current();
+            model.toggle(caption, "p", clock_, settings_, next);
+            recorder_.toggle(caption, "p", clock_, settings_, memo_);
+            next.recorder = model.state();
+            history_.edited(std::move(next));
+        }
         if (state) {
             const std::string bytes = memo_.text();
             const journal::JournalMeasurements read = journal::readMeasurements(bytes);
@@ -365,13 +395,16 @@ private:
     // A second later at each press, read the same by the memo and the model.
     struct Ticking : journal::Clock {
         std::int64_t seconds = 1700000000;
-        journal::ClockReading now() const override {
-            const auto instant = journal::Instant(std::chrono::seconds(seconds));
-            return {{2024, 5, 1}, {8, static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60), 0},
+        journal::ClockReading now() const override { return reading(seconds); }
+        static journal::ClockReading reading(std::int64_t second) {
+            const auto instant = journal::Instant(std::chrono::seconds(second));
+            return {{2024, 5, 1}, {8, static_cast<unsigned>(second / 60 % 60), static_cast<unsigned>(second % 60), 0},
                     instant};
         }
     };
     Ticking clock_;
+    // The window's recorder: the memo's history is made in its state, and gives it back.
+    journal::Recorder recorder_;
     journal::RegionalSettings settings_;
 
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

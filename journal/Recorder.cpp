@@ -37,8 +37,8 @@ std::chrono::seconds elapsedOnStamps(Instant start, Instant end) {
     return std::chrono::floor<std::chrono::seconds>(end) - std::chrono::floor<std::chrono::seconds>(start);
 }
 
-void startMeasurement(std::string_view procedureName, const ClockReading& at, const RegionalSettings& settings,
-                      JournalStore& journal, MeasurementStart& start) {
+void Recorder::start(std::string_view procedureName, const ClockReading& at, const RegionalSettings& settings,
+                     JournalStore& journal) {
     if (procedureName.size() > kLongestProcedureName) {
         throw std::length_error("The procedure name is " + std::to_string(procedureName.size()) +
                                 " bytes long; a name may be at most " + std::to_string(kLongestProcedureName) +
@@ -50,11 +50,14 @@ void startMeasurement(std::string_view procedureName, const ClockReading& at, co
     started.StartInstant = at.instant;
     started.StartLine = std::string(procedureName) + std::string(kStartWords) + stampText(at, settings);
     appendLine(journal, started.StartLine);
-    start = std::move(started);
+    become(std::move(started));
 }
 
-void stopMeasurement(const MeasurementStart& start, const ClockReading& at, const RegionalSettings& settings,
-                     JournalStore& journal) {
+MeasurementStart Recorder::stop(const ClockReading& at, const RegionalSettings& settings, JournalStore& journal) {
+    if (!state_) {
+        throw std::logic_error("Nothing is being measured, so there is nothing to stop.");
+    }
+    const MeasurementStart& start = *state_;
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         elapsedOnStamps(start.StartInstant, at.instant));
     const std::string end = std::string(kEndWords) + stampText(at, settings);
@@ -70,36 +73,59 @@ void stopMeasurement(const MeasurementStart& start, const ClockReading& at, cons
                                           : std::string(kStartWords) + startStampOf(start, settings);
         appendLines(journal, {startLine, end, total});
     }
+    MeasurementStart ended = start;
+    become(std::nullopt);
+    return ended;
 }
 
-std::string toggleMeasurement(std::string_view caption, std::string_view procedureName,
-                              const Clock& clock, const RegionalSettings& settings,
-                              JournalStore& journal, MeasurementStart& start) {
+std::string Recorder::toggle(std::string_view caption, std::string_view procedureName, const Clock& clock,
+                             const RegionalSettings& settings, JournalStore& journal) {
     const ClockReading reading = clock.now();
     if (caption == kStartCaption) {
-        startMeasurement(procedureName, reading, settings, journal, start);
-        return std::string(kStopCaption);
+        start(procedureName, reading, settings, journal);
+    } else {
+        stop(reading, settings, journal);
     }
-    stopMeasurement(start, reading, settings, journal);
-    return std::string(kStartCaption);
+    return std::string(this->caption());
 }
 
-Correction checkStartAt(const ClockReading& at, const ClockReading& now) {
+Correction Recorder::checkStartAt(const ClockReading& at, const ClockReading& now) const {
     return elapsedOnStamps(at.instant, now.instant).count() < 0 ? Correction::StartInTheFuture : Correction::Taken;
 }
 
-Correction checkStopAt(const MeasurementStart& start, const ClockReading& at, const ClockReading& now) {
+Correction Recorder::checkStopAt(const ClockReading& at, const ClockReading& now) const {
     if (elapsedOnStamps(at.instant, now.instant).count() < 0) {
         return Correction::EndInTheFuture;
     }
-    if (elapsedOnStamps(start.StartInstant, at.instant).count() < 0) {
+    if (state_ && elapsedOnStamps(state_->StartInstant, at.instant).count() < 0) {
         return Correction::EndBeforeStart;
     }
     return Correction::Taken;
 }
 
-bool runsLong(const MeasurementStart& start, const ClockReading& now) {
-    return clockDateValue(now.date) > start.StartDate || now.instant - start.StartInstant >= kLongRun;
+bool Recorder::runsLong(const ClockReading& now) const {
+    return state_ &&
+           (clockDateValue(now.date) > state_->StartDate || now.instant - state_->StartInstant >= kLongRun);
+}
+
+std::chrono::seconds Recorder::elapsed(const ClockReading& now) const {
+    return state_ ? elapsedOnStamps(state_->StartInstant, now.instant) : std::chrono::seconds{0};
+}
+
+void Recorder::follow(const RecorderState& state) {
+    if (state != state_) {
+        become(state);
+    }
+}
+
+void Recorder::become(RecorderState state) {
+    if (state) {
+        last_ = *state;
+    }
+    state_ = std::move(state);
+    if (changed_) {
+        changed_(state_);
+    }
 }
 
 bool lastMeasurementIsOpen(const JournalSnapshot& journal) {

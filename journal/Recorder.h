@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -58,25 +59,6 @@ std::optional<bool> lineOpensMeasurement(std::string_view line);
 // total. Real time, so right across midnight, a clock change or several days.
 std::chrono::seconds elapsedOnStamps(Instant start, Instant end);
 
-// A start at `at`: now, or the moment a forgotten Start is put right to. Appends the start
-// line and makes `start` its values. A name over kLongestProcedureName throws
-// std::length_error and changes nothing.
-void startMeasurement(std::string_view procedureName, const ClockReading& at, const RegionalSettings& settings,
-                      JournalStore& journal, MeasurementStart& start);
-// The end of the measurement from `start` at `at`: appends the end and total lines. A stop
-// whose start the journal shown no longer holds open (deleted or closed by hand, or a journal
-// loaded meanwhile) writes its start line again before the end and the total, so that the
-// journal never has an end without its start, and the measurement is not lost.
-void stopMeasurement(const MeasurementStart& start, const ClockReading& at, const RegionalSettings& settings,
-                     JournalStore& journal);
-
-// One click of the Start/Stop button, now: "Start" starts a measurement, anything else ends
-// the running one, as startMeasurement and stopMeasurement do. Returns the button's new
-// caption.
-std::string toggleMeasurement(std::string_view caption, std::string_view procedureName,
-                              const Clock& clock, const RegionalSettings& settings,
-                              JournalStore& journal, MeasurementStart& start);
-
 // Why a moment given for a forgotten Start or Stop is refused, if it is.
 enum class Correction {
     Taken,
@@ -84,13 +66,61 @@ enum class Correction {
     EndInTheFuture,   // an end may not lie after now
     EndBeforeStart,   // nor before its start
 };
-Correction checkStartAt(const ClockReading& at, const ClockReading& now);
-Correction checkStopAt(const MeasurementStart& start, const ClockReading& at, const ClockReading& now);
 
 // A measurement this long, or one begun on an earlier day, was most likely left running: its
 // Stop asks first.
 inline constexpr std::chrono::hours kLongRun{8};
-bool runsLong(const MeasurementStart& start, const ClockReading& now);
+
+// The recorder: idle, or measuring since a start. Its state lives here and nowhere else; the
+// button's caption, the start values, the measurement kept beside a recovery copy, the state
+// each step of the journal's history is made in and the running time shown are all read
+// from it.
+class Recorder {
+public:
+    const RecorderState& state() const { return state_; }
+    bool running() const { return state_.has_value(); }
+    // "Stop" while measuring, "Start" otherwise.
+    std::string_view caption() const { return running() ? kStopCaption : kStartCaption; }
+    // The clock values of the last start, kept after its stop; zero before the first.
+    double startDate() const { return last_.StartDate; }
+    double startTime() const { return last_.StartTime; }
+
+    // A start at `at`: now, or the moment a forgotten Start is put right to. Appends the start
+    // line and measures from it; a measurement running meanwhile is left as its start line
+    // is, without an end. A name over kLongestProcedureName throws std::length_error and
+    // changes nothing.
+    void start(std::string_view procedureName, const ClockReading& at, const RegionalSettings& settings,
+               JournalStore& journal);
+    // The end of the running measurement at `at`: appends the end and total lines, and returns
+    // the measurement ended. A stop whose start the journal shown no longer holds open
+    // (deleted or closed by hand, or a journal loaded meanwhile) writes its start line again
+    // before the end and the total, so that the journal never has an end without its start,
+    // and the measurement is not lost. Throws std::logic_error when nothing runs.
+    MeasurementStart stop(const ClockReading& at, const RegionalSettings& settings, JournalStore& journal);
+    // One click of the Start/Stop button, now: "Start" starts a measurement, anything else
+    // ends the running one. Returns the button's new caption.
+    std::string toggle(std::string_view caption, std::string_view procedureName, const Clock& clock,
+                       const RegionalSettings& settings, JournalStore& journal);
+
+    Correction checkStartAt(const ClockReading& at, const ClockReading& now) const;
+    // Nothing runs: nothing to end, and Taken.
+    Correction checkStopAt(const ClockReading& at, const ClockReading& now) const;
+    bool runsLong(const ClockReading& now) const;
+    // How long the running measurement has run by `now`, as its Stop would write it; zero idle.
+    std::chrono::seconds elapsed(const ClockReading& now) const;
+
+    // Takes the state the journal's history reached, or one restored after a crash.
+    void follow(const RecorderState& state);
+    // Called after every change of the state, with the state now.
+    void onChange(std::function<void(const RecorderState&)> changed) { changed_ = std::move(changed); }
+
+private:
+    void become(RecorderState state);
+
+    RecorderState state_;
+    MeasurementStart last_;
+    std::function<void(const RecorderState&)> changed_;
+};
 
 // A running measurement as text, kept beside a recovery copy so that a journal restored after
 // a crash can still be stopped: the start values its start line was written from.

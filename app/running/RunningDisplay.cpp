@@ -22,8 +22,9 @@ QString RunningDisplay::runningNow(const journal::MeasurementStart& start, const
                           : QStringLiteral("Идёт измерение «%1», %2").arg(name, run);
 }
 
-RunningDisplay::RunningDisplay(QWidget& window, QPushButton& button, TMemo& memo, const journal::Clock& clock)
-    : QObject(&window), window_(window), button_(button), memo_(memo), clock_(clock) {
+RunningDisplay::RunningDisplay(QWidget& window, QPushButton& button, TMemo& memo, const journal::Recorder& recorder,
+                               const journal::Clock& clock)
+    : QObject(&window), window_(window), button_(button), memo_(memo), recorder_(recorder), clock_(clock) {
     tick_.setSingleShot(true);
     tick_.setTimerType(Qt::PreciseTimer);
     connect(&tick_, &QTimer::timeout, this, &RunningDisplay::refresh);
@@ -53,14 +54,10 @@ void RunningDisplay::setIdleTitle(const QString& title) {
     refresh();
 }
 
-void RunningDisplay::show(const journal::RecorderState& state) {
-    state_ = state;
-    refresh();
-}
-
 void RunningDisplay::refresh() {
     tick_.stop();
-    if (!state_) {
+    const journal::RecorderState& state = recorder_.state();
+    if (!state) {
         window_.setWindowTitle(idleTitle_);
         memo_.setRunningNote(QString());
         button_.setAccessibleDescription(QString());
@@ -74,13 +71,13 @@ void RunningDisplay::refresh() {
         return;
     }
     const journal::ClockReading now = clock_.now();
-    const std::chrono::seconds elapsed = journal::elapsedOnStamps(state_->StartInstant, now.instant);
-    const QString name = fromUtf8(journal::procedureNameOf(*state_));
+    const std::chrono::seconds elapsed = recorder_.elapsed(now);
+    const QString name = fromUtf8(journal::procedureNameOf(*state));
     const QString time = runningTime(elapsed);
     window_.setWindowTitle((name.isEmpty() ? time : name + QStringLiteral(" ") + time) + QStringLiteral(" — ") +
                            idleTitle_);
     memo_.setRunningNote(time);
-    button_.setAccessibleDescription(runningNow(*state_, time));
+    button_.setAccessibleDescription(runningNow(*state, time));
     showInTray(elapsed);
     // Next when the second the stamps print turns over.
     const auto intoSecond = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -114,5 +111,5 @@ void RunningDisplay::showInTray(std::chrono::seconds elapsed) {
     }
     trayMinute_ = minute;
     const QString run = QStringLiteral("%1:%2").arg(minute / 60).arg(minute % 60, 2, 10, QLatin1Char('0'));
-    tray_->setToolTip(runningNow(*state_, run));
+    tray_->setToolTip(runningNow(*recorder_.state(), run));
 }

@@ -27,12 +27,13 @@ class RunningDisplay : public QObject {
     Q_OBJECT
 
 public:
-    RunningDisplay(QWidget& window, QPushButton& button, TMemo& memo, const journal::Clock& clock);
+    // Shows what `recorder` says: refresh() after each change of its state.
+    RunningDisplay(QWidget& window, QPushButton& button, TMemo& memo, const journal::Recorder& recorder,
+                   const journal::Clock& clock);
     ~RunningDisplay() override;
 
     // The window's title of its own, shown alone while nothing runs.
     void setIdleTitle(const QString& title);
-    void show(const journal::RecorderState& state);
     // Reads the clock and shows what it says now; the display's own timer calls it once a second.
     void refresh();
 
@@ -57,9 +58,9 @@ private:
     QWidget& window_;
     QPushButton& button_;
     TMemo& memo_;
+    const journal::Recorder& recorder_;
     const journal::Clock& clock_;
     QString idleTitle_;
-    journal::RecorderState state_;
     QTimer tick_;
     std::unique_ptr<QMenu> trayMenu_;
     std::unique_ptr<QSystemTrayIcon> tray_;

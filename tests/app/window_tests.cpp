@@ -193,8 +193,8 @@ private slots:
 
         clickButton();
         QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
-        QCOMPARE(form->StartDate, 40625.0);
-        QCOMPARE(form->StartTime, journal::clockTimeValue({9, 5, 7, 250}));
+        QCOMPARE(form->StartDate(), 40625.0);
+        QCOMPARE(form->StartTime(), journal::clockTimeValue({9, 5, 7, 250}));
 
         window->clock.set(2011, 3, 24, 10, 7, 49, 0);
         form->Edit1->clear(); // the stop lines don't use the name
@@ -628,13 +628,13 @@ private slots:
         };
         testsupport::FixedClock clock;
         journal::InMemoryJournal journal;
-        journal::MeasurementStart start;
+        journal::Recorder recorder;
         std::string caption(journal::kStartCaption);
         for (const Written& w : written) {
             clock.set(w.year, w.month, w.day, w.hour, w.minute, 0);
-            caption = journal::toggleMeasurement(caption, w.name, clock, russianSettings(), journal, start);
+            caption = recorder.toggle(caption, w.name, clock, russianSettings(), journal);
             clock.reading.instant += std::chrono::seconds(w.seconds);
-            caption = journal::toggleMeasurement(caption, "", clock, russianSettings(), journal, start);
+            caption = recorder.toggle(caption, "", clock, russianSettings(), journal);
         }
         // A date edited by hand into another form: never guessed, counted in the whole journal only.
         journal::appendLines(journal, {"руками начало: 2026-12-15 9:00:00", "            Конец: 2026-12-15 9:10:00",

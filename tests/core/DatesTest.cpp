@@ -77,12 +77,12 @@ TEST(DatesRead, WhatTheRecorderWroteReadsBackToTheSameMoment) {
     for (const NamedSettings& s : everySettings()) {
         testsupport::FixedClock clock;
         journal::InMemoryJournal journal;
-        journal::MeasurementStart start;
+        journal::Recorder recorder;
         std::string caption{journal::kStartCaption};
         for (const Moment& m : moments) {
             clock.set(m.year, m.month, m.day, m.hour, m.minute, m.second);
-            caption = journal::toggleMeasurement(caption, "Опыт", clock, s.settings, journal, start);
-            caption = journal::toggleMeasurement(caption, "", clock, s.settings, journal, start);
+            caption = recorder.toggle(caption, "Опыт", clock, s.settings, journal);
+            caption = recorder.toggle(caption, "", clock, s.settings, journal);
         }
         const std::string bytes = journal.text();
         const DateTimeReader reader(s.settings, kToday);

@@ -49,18 +49,18 @@ struct Recording {
         return russian;
     }();
     journal::InMemoryJournal journal;
-    journal::MeasurementStart running;
+    journal::Recorder recorder;
 
     // Days of May 2024. A start whatever the button showed: that is how a start comes to
     // follow a start, when a journal was restored without its running measurement.
     void start(std::string_view name, unsigned day, unsigned hour, unsigned minute,
                unsigned second) {
         clock.set(2024, 5, day, hour, minute, second);
-        journal::toggleMeasurement(journal::kStartCaption, name, clock, settings, journal, running);
+        recorder.toggle(journal::kStartCaption, name, clock, settings, journal);
     }
     void stop(unsigned day, unsigned hour, unsigned minute, unsigned second) {
         clock.set(2024, 5, day, hour, minute, second);
-        journal::toggleMeasurement(journal::kStopCaption, "", clock, settings, journal, running);
+        recorder.toggle(journal::kStopCaption, "", clock, settings, journal);
     }
     void note(std::string_view text) { journal.appendAtEnd(std::string(text) + "\r\n"); }
 };

@@ -23,12 +23,11 @@ struct Recorder : testing::Test {
     FixedClock clock;
     RegionalSettings settings = russianSettings();
     InMemoryJournal journal;
-    MeasurementStart start;
+    journal::Recorder recorder;
     std::string caption{"Start"};
 
-    void click(std::string_view name = "") {
-        caption = journal::toggleMeasurement(caption, name, clock, settings, journal, start);
-    }
+    void click(std::string_view name = "") { caption = recorder.toggle(caption, name, clock, settings, journal); }
+    const MeasurementStart& start() const { return *recorder.state(); }
 };
 
 TEST_F(Recorder, OneMeasurementWritesTheThreeLinesByteForByte) {
@@ -36,8 +35,8 @@ TEST_F(Recorder, OneMeasurementWritesTheThreeLinesByteForByte) {
     click("Опыт 1");
     EXPECT_EQ(caption, "Stop");
     EXPECT_EQ(journal.text(), "Опыт 1 начало: 23.03.2011 9:05:07\r\n");
-    EXPECT_EQ(start.StartDate, 40625.0);
-    EXPECT_EQ(start.StartTime, journal::clockTimeValue({9, 5, 7, 120}));
+    EXPECT_EQ(recorder.startDate(), 40625.0);
+    EXPECT_EQ(recorder.startTime(), journal::clockTimeValue({9, 5, 7, 120}));
 
     clock.set(2011, 3, 23, 9, 7, 49, 500);
     click("the name may change meanwhile");
@@ -49,7 +48,8 @@ TEST_F(Recorder, OneMeasurementWritesTheThreeLinesByteForByte) {
               "            \xd0\x92\xd1\x81\xd0\xb5\xd0\xb3\xd0\xbe "
               "\xd0\xb2\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbc\xd0\xbd\xd0\xb8:  0:02:42\r\n");
     // The start values stay as they were after the stop.
-    EXPECT_EQ(start.StartDate, 40625.0);
+    EXPECT_FALSE(recorder.running());
+    EXPECT_EQ(recorder.startDate(), 40625.0);
 }
 
 // The total is the real time between the two stamps as printed: subtracting the printed
@@ -125,19 +125,21 @@ TEST_F(Recorder, StartAndStopAtAGivenMoment) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(journal::checkStartAt(c.start, now), c.startVerdict);
+        EXPECT_EQ(recorder.checkStartAt(c.start, now), c.startVerdict);
         if (c.startVerdict != Correction::Taken) {
             continue;
         }
         journal = InMemoryJournal{};
-        journal::startMeasurement("Отстаивание", c.start, settings, journal, start);
-        EXPECT_EQ(journal::procedureNameOf(start), "Отстаивание");
-        EXPECT_EQ(start.StartInstant, c.start.instant);
-        EXPECT_EQ(journal::checkStopAt(start, c.end, now), c.endVerdict);
+        recorder.start("Отстаивание", c.start, settings, journal);
+        EXPECT_EQ(journal::procedureNameOf(start()), "Отстаивание");
+        EXPECT_EQ(start().StartInstant, c.start.instant);
+        EXPECT_EQ(recorder.elapsed(now), journal::elapsedOnStamps(c.start.instant, now.instant));
+        EXPECT_EQ(recorder.checkStopAt(c.end, now), c.endVerdict);
         if (c.endVerdict != Correction::Taken) {
+            recorder.follow(std::nullopt);
             continue;
         }
-        journal::stopMeasurement(start, c.end, settings, journal);
+        recorder.stop(c.end, settings, journal);
         const auto seconds = journal::elapsedOnStamps(c.start.instant, c.end.instant).count();
         const std::string text = journal.text();
         EXPECT_NE(text.find(std::string(journal::kEndWords) + journal::dateText(journal::clockDateValue(c.end.date), settings) +
@@ -164,9 +166,9 @@ TEST_F(Recorder, ALongOrYesterdaysMeasurementIsOneLeftRunning) {
     };
     for (const Case& c : cases) {
         clock.set(2026, 12, c.from[0], c.from[1], c.from[2], 0);
-        journal::startMeasurement("", clock.reading, settings, journal, start);
+        recorder.start("", clock.reading, settings, journal);
         clock.set(2026, 12, c.to[0], c.to[1], c.to[2], 0);
-        EXPECT_EQ(journal::runsLong(start, clock.reading), c.left) << c.to[0] << " " << c.to[1] << ":" << c.to[2];
+        EXPECT_EQ(recorder.runsLong(clock.reading), c.left) << c.to[0] << " " << c.to[1] << ":" << c.to[2];
     }
 }
 
@@ -179,6 +181,26 @@ TEST(RecorderName, IsWhatTheStartLineBeganWith) {
     EXPECT_EQ(journal::procedureNameOf(start), "");
     start.StartLine.clear(); // kept by an older version, without its line
     EXPECT_EQ(journal::procedureNameOf(start), "");
+}
+
+// Whoever shows the state hears of each change, and only of changes; a stop with nothing
+// running is a fault of its caller, and writes nothing.
+TEST_F(Recorder, TellsEachChangeAndRefusesAStopWithNothingRunning) {
+    std::vector<bool> told;
+    recorder.onChange([&told](const journal::RecorderState& state) { told.push_back(state.has_value()); });
+    EXPECT_THROW(recorder.stop(clock.now(), settings, journal), std::logic_error);
+    EXPECT_EQ(journal.text(), "");
+    clock.set(2024, 5, 1, 8, 0, 0);
+    click("a");
+    const journal::RecorderState running = recorder.state();
+    recorder.follow(running); // an undo that reached a step of the same state
+    clock.set(2024, 5, 1, 8, 0, 5);
+    EXPECT_EQ(recorder.elapsed(clock.now()), std::chrono::seconds(5));
+    click();
+    EXPECT_EQ(recorder.elapsed(clock.now()), std::chrono::seconds(0));
+    recorder.follow(running); // the Stop undone
+    EXPECT_EQ(caption = recorder.caption(), "Stop");
+    EXPECT_EQ(told, (std::vector<bool>{true, false, true}));
 }
 
 TEST_F(Recorder, EndLineCarriesTheDateOfTheStop) {
@@ -242,7 +264,7 @@ TEST_F(Recorder, LongNamesAreTakenWholeUpToTheLimitAndRefusedWholeBeyondIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         journal = InMemoryJournal{"kept\r\n"};
-        start = MeasurementStart{};
+        recorder = journal::Recorder{};
         caption = "Start";
         clock.set(2024, 5, 1, 8, 0, 0);
         if (c.taken) {
@@ -260,7 +282,8 @@ TEST_F(Recorder, LongNamesAreTakenWholeUpToTheLimitAndRefusedWholeBeyondIt) {
         }
         EXPECT_EQ(caption, "Start");
         EXPECT_EQ(journal.text(), "kept\r\n");
-        EXPECT_EQ(start.StartDate, 0.0);
+        EXPECT_FALSE(recorder.running());
+        EXPECT_EQ(recorder.startDate(), 0.0);
     }
 }
 
@@ -272,6 +295,7 @@ TEST_F(Recorder, LongNamesAreTakenWholeUpToTheLimitAndRefusedWholeBeyondIt) {
 TEST_F(Recorder, StopWritesItsStartAgainWhenItIsNoLongerOpen) {
     clock.set(2024, 5, 1, 8, 0, 0);
     click("Опыт");
+    const MeasurementStart running = start();
     const std::string started = journal.text();
     journal.replaceText("notes only\r\n");
     clock.set(2024, 5, 1, 8, 0, 42);
@@ -281,12 +305,12 @@ TEST_F(Recorder, StopWritesItsStartAgainWhenItIsNoLongerOpen) {
                                   "            Всего веремни:  0:00:42\r\n");
 
     // Kept beside a recovery copy, the measurement comes back whole.
-    std::string kept = journal::measurementText(start);
-    EXPECT_EQ(journal::parseMeasurement(kept), start);
+    std::string kept = journal::measurementText(running);
+    EXPECT_EQ(journal::parseMeasurement(kept), running);
     // One kept by an older version has no line: made from its values, unnamed.
-    kept.resize(kept.size() - start.StartLine.size());
-    start = *journal::parseMeasurement(kept);
-    ASSERT_TRUE(start.StartLine.empty());
+    kept.resize(kept.size() - running.StartLine.size());
+    recorder.follow(journal::parseMeasurement(kept));
+    ASSERT_TRUE(start().StartLine.empty());
     caption = "Stop";
     journal.replaceText("");
     click();
