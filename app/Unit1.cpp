@@ -402,7 +402,7 @@ void TForm1::MenuItem4Click() {
         totals_->refresh();
     } else {
         // Beside the main window, not over it: the journal stays in reach while it is open.
-        totals_ = new TTotalsWindow([this] { return Memo1->text(); }, clock_, settings_, this);
+        totals_ = new TTotalsWindow([this] { return Memo1->text(); }, Recorder, clock_, settings_, this);
         totals_->setAttribute(Qt::WA_DeleteOnClose);
     }
     totals_->show();

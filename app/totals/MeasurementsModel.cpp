@@ -18,8 +18,20 @@ QVariant MeasurementsModel::cell(std::size_t row, int column) const {
     switch (column) {
     case 0: return text(m.name);
     case 1: return text(m.start);
-    case 2: return m.finished() ? text(m.end) : QStringLiteral("не закончено");
-    default: return m.finished() ? duration(*m.seconds) : QString();
+    case 2: return m.finished() ? text(m.end) : isRunning(m) ? QStringLiteral("идёт") : QStringLiteral("не закончено");
+    default: return m.finished() ? duration(*m.seconds) : isRunning(m) ? duration(runningSeconds_) : QString();
+    }
+}
+
+void MeasurementsModel::showRunning(std::optional<std::size_t> line, std::int64_t seconds) {
+    if (line == runningLine_ && seconds == runningSeconds_) {
+        return;
+    }
+    runningLine_ = line;
+    runningSeconds_ = seconds;
+    // The end and duration columns: the view repaints only the cells it shows.
+    if (rowCount() > 0) {
+        emit dataChanged(index(0, 2), index(rowCount() - 1, 3), {Qt::DisplayRole});
     }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "MeasuredJournal.h"
 #include "SortableRows.h"
 
@@ -15,11 +18,19 @@ public:
     // The row of the measurements' own order, whatever the order shown.
     const journal::Measurement& at(std::size_t row) const { return (*measurements_)[row]; }
 
+    // The unfinished measurement whose start line is `line` is the one running now, for
+    // `seconds` so far; none runs when nothing is given.
+    void showRunning(std::optional<std::size_t> line, std::int64_t seconds);
+
 protected:
     QVariant cell(std::size_t row, int column) const override;
     bool less(std::size_t a, std::size_t b, int column) const override;
     bool sortsLast(std::size_t row, int column) const override;
 
 private:
+    bool isRunning(const journal::Measurement& m) const { return !m.finished() && runningLine_ == m.line; }
+
     SharedRows<journal::Measurement> measurements_;
+    std::optional<std::size_t> runningLine_;
+    std::int64_t runningSeconds_ = 0;
 };

@@ -21,6 +21,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -140,9 +141,13 @@ QString listOfLines(const std::vector<std::size_t>& lines) {
 
 } // namespace
 
-TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, const journal::Clock& clock,
-                             journal::RegionalSettings settings, QWidget* parent)
-    : QDialog(parent), journalText_(std::move(journalText)), clock_(clock), settings_(std::move(settings)) {
+TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, const journal::Recorder& recorder,
+                             const journal::Clock& clock, journal::RegionalSettings settings, QWidget* parent)
+    : QDialog(parent), journalText_(std::move(journalText)), recorder_(recorder), clock_(clock),
+      settings_(std::move(settings)) {
+    runningTick_ = new QTimer(this);
+    runningTick_->setInterval(1000);
+    connect(runningTick_, &QTimer::timeout, this, &TTotalsWindow::showRunning);
     setWindowTitle(QStringLiteral("Итоги"));
     setAccessibleName(QStringLiteral("Итоги измерений журнала"));
     auto* layout = new QVBoxLayout(this);
@@ -364,7 +369,25 @@ void TTotalsWindow::showPart(const std::shared_ptr<const JournalPart>& part) {
     shown_ = part;
     totalsModel_->show(totalsRows(part));
     measurementsModel_->show(measurementRows(part));
+    showRunning();
     showSummary();
+}
+
+void TTotalsWindow::showRunning() {
+    std::optional<std::size_t> line;
+    const std::vector<journal::Measurement>& read = measured_->read.measurements;
+    if (const journal::RecorderState& state = recorder_.state(); state && !read.empty() && !read.back().finished()) {
+        const journal::Measurement& last = read.back();
+        if (last.name == journal::procedureNameOf(*state) && last.start == journal::startStampOf(*state, settings_)) {
+            line = last.line;
+        }
+    }
+    measurementsModel_->showRunning(line, line ? recorder_.elapsed(clock_.now()).count() : 0);
+    if (line && !runningTick_->isActive()) {
+        runningTick_->start();
+    } else if (!line) {
+        runningTick_->stop();
+    }
 }
 
 void TTotalsWindow::showSummary() {

@@ -13,12 +13,14 @@
 #include "journal/DateTimeText.h"
 #include "journal/Measurements.h"
 #include "journal/Periods.h"
+#include "journal/Recorder.h"
 
 class QComboBox;
 class QDateEdit;
 class QLabel;
 class QPushButton;
 class QTableView;
+class QTimer;
 struct JournalPart;
 struct MeasuredJournal;
 class DayTotalsModel;
@@ -35,10 +37,11 @@ class TTotalsWindow : public QDialog {
     Q_OBJECT
 
 public:
-    // `journalText` gives the journal as it is at the moment it is called; `clock` says which
-    // day today is; `settings` are those the journal's dates are read and shown with.
-    TTotalsWindow(std::function<std::string()> journalText, const journal::Clock& clock,
-                  journal::RegionalSettings settings, QWidget* parent = nullptr);
+    // `journalText` gives the journal as it is at the moment it is called; `recorder` says
+    // which measurement runs, for how long by `clock`, which also says which day today is;
+    // `settings` are those the journal's dates are read and shown with.
+    TTotalsWindow(std::function<std::string()> journalText, const journal::Recorder& recorder,
+                  const journal::Clock& clock, journal::RegionalSettings settings, QWidget* parent = nullptr);
     ~TTotalsWindow() override;
 
     // The choices of PeriodBox, in order.
@@ -93,12 +96,15 @@ private:
     void narrowToSelectedDays();
     void showPart(const std::shared_ptr<const JournalPart>& part);
     void showSummary();
+    // The running measurement's time so far, while the journal read ends in its start.
+    void showRunning();
     std::int32_t today() const;
     std::vector<journal::ProcedureTotals> totalsInViewOrder(bool selectedOnly) const;
     std::vector<journal::Measurement> measurementsInViewOrder(bool selectedOnly) const;
     std::vector<journal::DayTotals> daysInViewOrder(bool selectedOnly) const;
 
     std::function<std::string()> journalText_;
+    const journal::Recorder& recorder_;
     const journal::Clock& clock_;
     const journal::RegionalSettings settings_;
     ProcedureTotalsModel* totalsModel_;
@@ -112,4 +118,6 @@ private:
     // The application's focus signal, let go before the window's own parts are destroyed:
     // those move the focus on their way out, when this window is no longer one.
     QMetaObject::Connection followsFocus_;
+    // Once a second while a measurement runs.
+    QTimer* runningTick_;
 };

@@ -233,7 +233,7 @@ private slots:
     }
 
     // The totals open follow the journal: after a Stop they count it, the day chosen stays
-    // chosen, and a measurement undone goes again.
+    // chosen, the one running shows the time it has run, and a measurement undone goes again.
     void theTotalsFollowTheJournal() {
         form->MenuItem4Click();
         TTotalsWindow* totals = form->totalsWindow();
@@ -253,9 +253,19 @@ private slots:
         measure();
         QTRY_COMPARE(measurements(), 2);
         QCOMPARE(totals->DaysTable->selectionModel()->selectedRows().size(), 1);
-        QTest::keySequence(form->Memo1, QKeySequence::Undo); // the Stop: it runs again, and is listed
+        // The Stop undone: it runs again, listed with the time it has run so far, which goes on.
+        QTest::keySequence(form->Memo1, QKeySequence::Undo);
+        const auto runningRow = [totals](int column) {
+            QAbstractItemModel* model = totals->MeasurementsTable->model();
+            return model->index(model->rowCount() - 1, column).data().toString();
+        };
+        QTRY_COMPARE(runningRow(2), QStringLiteral("идёт"));
+        QCOMPARE(runningRow(3), QStringLiteral("0:00:10"));
+        window->clock.reading.instant += std::chrono::seconds(3600);
+        QTRY_COMPARE(runningRow(3), QStringLiteral("1:00:10"));
         QTest::keySequence(form->Memo1, QKeySequence::Undo); // and the Start
         QTRY_COMPARE(measurements(), 1);
+        QCOMPARE(runningRow(2), QStringLiteral("30.12.2026 08:00:10"));
     }
 
     // In the name field Ctrl+Z undoes its own typing first, then reaches the journal.
