@@ -116,8 +116,10 @@ void BM_TotalsWindow(benchmark::State& state) {
     ShownMemo shown;
     shown.memo.replaceText(journalOfSize(state.range(0) * kMegabyte));
     const bench::FixedClock clock;
+    const journal::Recorder idle;
     for (auto _ : state) {
-        auto window = std::make_unique<TTotalsWindow>([&shown] { return shown.memo.text(); }, clock, bench::russianSettings());
+        auto window = std::make_unique<TTotalsWindow>([&shown] { return shown.memo.text(); }, idle, clock,
+                                                      bench::russianSettings());
         window->show();
         QCoreApplication::processEvents();
         state.PauseTiming();

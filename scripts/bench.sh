@@ -19,3 +19,5 @@ echo "== load_answering"
 bench/load_answering.sh build/bench/app/timejournal
 echo "== running_cost"
 bench/running_cost.sh build/bench/app/timejournal
+echo "== running_memory"
+bench/running_memory.sh build/bench/bench/running_memory
