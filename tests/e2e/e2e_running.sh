@@ -5,8 +5,11 @@
 # start offers it back, with its name, and Stop writes the real time since the Start below its
 # start line.
 # Usage: e2e_running.sh PROGRAM
+# With a launcher (E2E_LAUNCHER=wine), the Windows program runs under it, its tray icon in the
+# same panel.
 set -euo pipefail
 program=$(realpath "$1")
+read -r -a launcher <<<"${E2E_LAUNCHER:-}"
 source "$(dirname "$0")/lib.sh"
 
 openbox >"$work/openbox.log" 2>&1 &
@@ -15,6 +18,19 @@ tint2 >"$work/tint2.log" 2>&1 &
 pids+=($!)
 wait_for "the panel's tray" 60 xdotool search --class tint2
 
+# Under Wine the tray's icons are those of Wine's explorer, on the display its server started
+# on: a server of this test's own, once the panel is up; the one the other tests share comes
+# back at the end.
+under_wine=false
+[[ "${launcher[*]-}" != wine ]] || under_wine=true
+fresh_wine_server() {
+    if $under_wine; then
+        wineserver -k 2>/dev/null || true
+        wineserver -w
+    fi
+}
+fresh_wine_server
+
 idle_title="^Фиксация времени [0-9.]+ альфа$"
 title() { look getwindowname "$window"; }
 title_matches() { [[ "$(title)" =~ $1 ]]; }
@@ -22,10 +38,11 @@ running_title() { title_matches "^Отстаивание [0-9]+:[0-9]{2}:[0-9]{2
 idle() { title_matches "$idle_title"; }
 
 # The program's small windows other than the main one, as "id width height": the tray's icon
-# and the tray's menu.
+# and the tray's menu. Under Wine the icon is explorer's.
 small_windows() {
-    local id WIDTH HEIGHT X Y SCREEN
-    for id in $(look search --onlyvisible --pid "$program_pid"); do
+    local id owner WIDTH HEIGHT X Y SCREEN owners=("$program_pid")
+    ! $under_wine || owners+=($(pgrep -f 'explorer\.exe' || true))
+    for id in $(for owner in "${owners[@]}"; do look search --onlyvisible --pid "$owner"; done); do
         [[ "$id" != "$window" ]] || continue
         eval "$(look getwindowgeometry --shell "$id")" || continue
         echo "$id $WIDTH $HEIGHT"
@@ -82,7 +99,8 @@ expect_one_measurement "$work/closed" "the measurement across the close" 2 "$mos
 click_button                                   # Start
 wait_for "the running time in the title" 60 running_title
 started=$SECONDS
-xdotool key ctrl+s
+# Wine's explorer gives the keyboard to its tray when the icon comes: the window takes it back.
+xdotool windowactivate --sync "$window" key ctrl+s
 saved_start() { tail -n 1 research.txt | grep -qF "Отстаивание начало: "; }
 wait_for "research.txt to end with the start" 60 saved_start
 kill -9 "$program_pid"
@@ -97,4 +115,13 @@ most=$((SECONDS - started + 1))
 wait_for "research.txt to hold the measurement stopped after the kill" 60 stopped
 tail -n 3 research.txt >"$work/killed"
 expect_one_measurement "$work/killed" "the measurement stopped after a save and a kill" 0 "$most" "Отстаивание"
+if $under_wine; then
+    kill -TERM "$program_pid"
+    wait "$program_pid" 2>/dev/null || true
+    # Back to the one server the other tests share, started without this test's output, which
+    # it would otherwise hold open, and on the display that outlives this test.
+    fresh_wine_server
+    wineserver -p >/dev/null 2>&1 </dev/null
+    DISPLAY=${WINE_ENV_DISPLAY:-$DISPLAY} wine cmd.exe /c exit >/dev/null 2>&1 </dev/null
+fi
 echo "1 passed, 0 failed"
