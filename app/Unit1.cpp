@@ -500,6 +500,7 @@ bool TForm1::mayClose() {
         question += QStringLiteral("\n\nВ «research.txt» есть то, чего нет в журнале; прежний файл будет сохранён "
                                    "среди прежних версий.");
     }
+    question += QStringLiteral("\n\n«Не сохранять» оставит журнал среди прежних версий.");
     QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), question, QMessageBox::NoButton, this);
     QPushButton* save = box.addButton(QStringLiteral("Сохранить"), QMessageBox::AcceptRole);
     QPushButton* discard = box.addButton(QStringLiteral("Не сохранять"), QMessageBox::DestructiveRole);
@@ -516,8 +517,13 @@ bool TForm1::mayClose() {
             closing = true;
         });
     } else if (box.clickedButton() == discard) {
-        Memo1->markSaved(); // counts as saved: nothing left to recover either
-        closing = true;
+        // Kept first; when it cannot be, the error box says so and the window stays open.
+        runReportingErrors([this, &closing] {
+            const journal::JournalSnapshot journal = Memo1->snapshot();
+            keeper_->keepLetGo(journal.views(), journal::VersionReason::NotSavedAtClose);
+            Memo1->markSaved(); // counts as saved: nothing left to recover either
+            closing = true;
+        });
     }
     return closing;
 }
@@ -539,5 +545,9 @@ void TForm1::offerRecovery() {
         const journal::RecorderState running = journal::parseMeasurement(measurement);
         return running ? RunningDisplay::describe(*running, clock_.now(), settings_) : QString();
     };
-    offerOrphans(this, *recovery_, restore, describe);
+    const auto keepDeleted = [this](const std::string& bytes) {
+        const std::string_view piece(bytes);
+        keeper_->keepLetGo(journal::BytePieces(&piece, 1), journal::VersionReason::DeletedAtStart);
+    };
+    offerOrphans(this, *recovery_, restore, describe, keepDeleted);
 }

@@ -23,7 +23,9 @@ constexpr std::size_t kLongestHeader = 64 * 1024;
 constexpr std::array kReasons{std::pair{VersionReason::Save, std::string_view("save")},
                               std::pair{VersionReason::Load, std::string_view("load")},
                               std::pair{VersionReason::Restore, std::string_view("restore")},
-                              std::pair{VersionReason::EarlierVersion, std::string_view("earlier-version")}};
+                              std::pair{VersionReason::EarlierVersion, std::string_view("earlier-version")},
+                              std::pair{VersionReason::DeletedAtStart, std::string_view("deleted-at-start")},
+                              std::pair{VersionReason::NotSavedAtClose, std::string_view("not-saved-at-close")}};
 
 std::optional<VersionReason> reasonNamed(std::string_view name) {
     for (const auto& [reason, text] : kReasons) {

@@ -12,8 +12,15 @@
 
 namespace journal {
 
-// Why a journal was kept: what replaced it.
-enum class VersionReason { Save, Load, Restore, EarlierVersion };
+// Why a journal was kept: what replaced it, or the answer that let it go.
+enum class VersionReason {
+    Save,
+    Load,
+    Restore,
+    EarlierVersion,
+    DeletedAtStart,   // an unsaved journal left by a program that ended, deleted when offered back
+    NotSavedAtClose,  // the journal shown, not saved when the window closed
+};
 
 std::string_view reasonName(VersionReason reason);
 

@@ -1,6 +1,5 @@
 #include "journal/JournalKeeper.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -106,6 +105,12 @@ void JournalKeeper::load(JournalStore& shown, bool unsaved) {
     // Loading what is shown already leaves caret, undo history and text alone.
     if (bytes != shown.text()) {
         replace(shown, std::move(bytes), unsaved, VersionReason::Load);
+    }
+}
+
+void JournalKeeper::keepLetGo(BytePieces bytes, VersionReason reason) {
+    if (totalSize(bytes) > 0) {
+        versions_.keep(bytes, reason);
     }
 }
 

@@ -39,6 +39,11 @@ public:
     // stays as it was.
     void replace(JournalStore& shown, std::string bytes, bool unsaved, VersionReason reason);
 
+    // Keeps `bytes`, a journal the user lets go of, among the earlier versions with `reason`;
+    // an empty one holds nothing to keep. Throws JournalFileError when it cannot be kept: then
+    // it must not go.
+    void keepLetGo(BytePieces bytes, VersionReason reason);
+
 private:
     EarlierVersions& versions_;
     std::uintmax_t loadLimit_;

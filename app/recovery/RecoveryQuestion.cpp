@@ -111,7 +111,7 @@ private:
 } // namespace
 
 void offerOrphans(QWidget* parent, RecoveryCopy& copy, const RestoreJournal& restoreJournal,
-                  const DescribeMeasurement& describeMeasurement) {
+                  const DescribeMeasurement& describeMeasurement, const KeepDeleted& keepDeleted) {
     std::vector<RecoveryCopy::Orphan> offered;
     QStringList otherFolders;
     std::vector<fs::path> elsewhere;
@@ -152,7 +152,8 @@ void offerOrphans(QWidget* parent, RecoveryCopy& copy, const RestoreJournal& res
         }
         if (bytes) {
             text += QStringLiteral("\n\nПапка: %1\nПоследнее изменение: %2\nРазмер: %3 байт\n"
-                                   "Последние строки:\n%4\n\nВосстановить его?")
+                                   "Последние строки:\n%4\n\nВосстановить его? «Удалить» оставит его среди прежних "
+                                   "версий.")
                         .arg(where, QLocale().toString(orphan.lastChange(), QLocale::ShortFormat),
                              QLocale().toString(static_cast<qulonglong>(bytes->size())), lastLines(*bytes));
         } else {
@@ -186,6 +187,9 @@ void offerOrphans(QWidget* parent, RecoveryCopy& copy, const RestoreJournal& res
             return;
         }
         if (box.clickedButton() == remove) {
+            if (bytes) {
+                keepDeleted(*bytes);
+            }
             orphan.remove();
         }
     }

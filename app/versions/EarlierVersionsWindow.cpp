@@ -27,6 +27,10 @@ QString reasonText(journal::VersionReason reason) {
         return QStringLiteral("заменён восстановлением");
     case journal::VersionReason::EarlierVersion:
         return QStringLiteral("заменён прежней версией");
+    case journal::VersionReason::DeletedAtStart:
+        return QStringLiteral("удалён при запуске");
+    case journal::VersionReason::NotSavedAtClose:
+        return QStringLiteral("не сохранён при закрытии");
     }
     return {};
 }

@@ -357,8 +357,22 @@ private slots:
         next->Memo1->markSaved();
     }
 
-    void declinedOrphanIsRemoved() {
+    // "Удалить" keeps the journal among the earlier versions before its copy goes; when it
+    // cannot be kept there, the copy stays for the next start.
+    void aDeletedOrphanIsKeptAmongTheEarlierVersions() {
+        const fs::path versions = directory.parent_path() / "versions";
+        fs::create_directories(directory.parent_path());
+        testsupport::writeFile(versions, "a file where the versions would go");
         leaveOrphan("12345-deadbeef", "old", false);
+        {
+            auto form = newWindow();
+            windowtest::BoxAnswerer remove(windowtest::press(QStringLiteral("Удалить")));
+            QVERIFY_THROWS_EXCEPTION(journal::JournalFileError, form->offerRecovery());
+            QVERIFY2(remove.text.contains(QStringLiteral("«Удалить» оставит его среди прежних версий.")),
+                     qPrintable(remove.text));
+            QCOMPARE(copies().size(), 1);
+        }
+        fs::remove(versions);
         auto form = newWindow();
         windowtest::BoxAnswerer remove(windowtest::press(QStringLiteral("Удалить")));
         form->offerRecovery();
@@ -366,6 +380,10 @@ private slots:
         QVERIFY(form->Memo1->isEmpty());
         QVERIFY(!form->Memo1->document()->isModified());
         QVERIFY(copies().isEmpty());
+        const std::vector<journal::EarlierVersion> kept = form->earlierVersions().list();
+        QCOMPARE(kept.size(), std::size_t{1});
+        QVERIFY(kept[0].reason == journal::VersionReason::DeletedAtStart);
+        QCOMPARE(form->earlierVersions().read(kept[0]), std::string("old"));
     }
 
     void nothingToOfferAsksNothing() {

@@ -934,6 +934,15 @@ private slots:
         if (saved) {
             QCOMPARE(fileBytes(), form->Memo1->text());
         }
+        // Not saved, the journal is still kept, among the earlier versions.
+        QVERIFY2(answerer.text.contains(QStringLiteral("«Не сохранять» оставит журнал среди прежних версий.")),
+                 qPrintable(answerer.text));
+        const std::vector<journal::EarlierVersion> kept = form->earlierVersions().list();
+        QCOMPARE(kept.size(), std::size_t{closed && !saved});
+        if (!kept.empty()) {
+            QVERIFY(kept[0].reason == journal::VersionReason::NotSavedAtClose);
+            QCOMPARE(form->earlierVersions().read(kept[0]), form->Memo1->text());
+        }
     }
 
     // The close question says when saving would put something research.txt holds aside,
