@@ -94,6 +94,7 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     bindUndoToTheWindow();
     // The keys every editor saves with; the menu's captions stay as they are.
     MenuItem1->setShortcut(QKeySequence::Save);
+    MenuItem2->setShortcut(QKeySequence::Open);
     bindReportingErrors(MenuItem1, &QAction::triggered, this, &TForm1::MenuItem1Click);
     bindReportingErrors(MenuItem2, &QAction::triggered, this, &TForm1::MenuItem2Click);
     bindReportingErrors(MenuItem3, &QAction::triggered, this, &TForm1::MenuItem3Click);
@@ -125,6 +126,7 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
         });
     });
     connect(Memo1, &TMemo::journalChanged, this, &TForm1::totalsToFollow);
+    connect(Memo1, &TMemo::modifiedChanged, this, &QWidget::setWindowModified);
     running_ = new RunningDisplay(*this, *Button1, *Memo1, Recorder, clock_);
     connect(running_, &RunningDisplay::stopRequested, this, [this] {
         runReportingErrors([this] {
@@ -332,7 +334,8 @@ void TForm1::FormShow() {
     VersionInfo->setFileName(QCoreApplication::applicationFilePath());
     // Without a version the title still gets its marker, and no empty gap.
     const QString version = VersionInfo->VersionStrings.size() > 2 ? VersionInfo->VersionStrings[2] : QString();
-    running_->setIdleTitle(windowTitle() + (version.isEmpty() ? QString() : QStringLiteral(" ") + version) +
+    const QString title = running_->idleTitle().isEmpty() ? windowTitle() : running_->idleTitle();
+    running_->setIdleTitle(title + (version.isEmpty() ? QString() : QStringLiteral(" ") + version) +
                            QStringLiteral(" альфа"));
 }
 

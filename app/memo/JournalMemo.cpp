@@ -194,14 +194,20 @@ bool TMemo::isEmpty() const { return document()->isEmpty(); }
 bool TMemo::endsWithLineBreak() const { return ::endsWithLineBreak(*document()); }
 
 void TMemo::appendAtEnd(std::string_view bytes) {
+    const bool unsavedBefore = document()->isModified();
     history_->dropFuture();
     const int positionsBefore = document()->characterCount();
-    const ChangingItself guard(changingItself_);
-    const QTextCursor cursor = appendJournalBytes(*document(), bytes);
-    // The bytes before stay as they were, so the journal is exactly them and the new ones.
-    history_->runs().appended(document()->characterCount() - positionsBefore, bytes);
-    setTextCursor(cursor);
-    ensureCursorVisible();
+    {
+        const ChangingItself guard(changingItself_);
+        const QTextCursor cursor = appendJournalBytes(*document(), bytes);
+        // The bytes before stay as they were, so the journal is exactly them and the new ones.
+        history_->runs().appended(document()->characterCount() - positionsBefore, bytes);
+        setTextCursor(cursor);
+        ensureCursorVisible();
+    }
+    if (document()->isModified() != unsavedBefore) {
+        emit modifiedChanged(document()->isModified());
+    }
 }
 
 std::string TMemo::text() const { return snapshot().joined(); }

@@ -10,6 +10,9 @@
 
 namespace {
 
+// Where the platform marks unsaved changes in the title, as the window says it has them.
+const QString kModifiedMark = QStringLiteral("[*]");
+
 QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -58,7 +61,7 @@ void RunningDisplay::refresh() {
     tick_.stop();
     const journal::RecorderState& state = recorder_.state();
     if (!state) {
-        window_.setWindowTitle(idleTitle_);
+        window_.setWindowTitle(idleTitle_ + kModifiedMark);
         memo_.setRunningNote(QString());
         button_.setAccessibleDescription(QString());
         // Later: a Stop from the tray's own menu comes from inside that menu.
@@ -75,7 +78,7 @@ void RunningDisplay::refresh() {
     const QString name = fromUtf8(journal::procedureNameOf(*state));
     const QString time = runningTime(elapsed);
     window_.setWindowTitle((name.isEmpty() ? time : name + QStringLiteral(" ") + time) + QStringLiteral(" — ") +
-                           idleTitle_);
+                           idleTitle_ + kModifiedMark);
     memo_.setRunningNote(time);
     button_.setAccessibleDescription(runningNow(*state, time));
     showInTray(elapsed);

@@ -32,8 +32,10 @@ public:
                    const journal::Clock& clock);
     ~RunningDisplay() override;
 
-    // The window's title of its own, shown alone while nothing runs.
+    // The window's title of its own, shown alone while nothing runs; unsaved changes are
+    // marked after it, in the platform's way.
     void setIdleTitle(const QString& title);
+    const QString& idleTitle() const { return idleTitle_; }
     // Reads the clock and shows what it says now; the display's own timer calls it once a second.
     void refresh();
 

@@ -178,11 +178,32 @@ private slots:
         const QString version = form->VersionInfo->VersionStrings.value(2);
         const QString once = QStringLiteral("Фиксация времени") +
                              (version.isEmpty() ? QString() : " " + version) + QStringLiteral(" альфа");
-        QCOMPARE(form->windowTitle(), once);
+        // "[*]": where the platform marks unsaved changes.
+        QCOMPARE(form->windowTitle(), once + QStringLiteral("[*]"));
         form->hide();
         form->show();
         QCOMPARE(form->windowTitle(), once + (version.isEmpty() ? QString() : " " + version) +
-                                          QStringLiteral(" альфа"));
+                                          QStringLiteral(" альфа[*]"));
+    }
+
+    // The title marks unsaved changes while there are any: typed, saved, typed and undone
+    // back to the saved bytes, and a running measurement's title too.
+    void theTitleMarksUnsavedChanges() {
+        QVERIFY(!form->isWindowModified());
+        form->Memo1->setFocus();
+        QTest::keyClicks(form->Memo1, "ab");
+        QVERIFY(form->isWindowModified());
+        QTest::keySequence(form->Memo1, QKeySequence::Save);
+        QVERIFY(!form->isWindowModified());
+        QTest::keyClicks(form->Memo1, "c");
+        QVERIFY(form->isWindowModified());
+        QTest::keySequence(form->Memo1, QKeySequence::Undo);
+        QVERIFY(!form->isWindowModified());
+        clickButton();
+        QVERIFY(form->isWindowModified());
+        QVERIFY2(form->windowTitle().endsWith(QStringLiteral(" альфа[*]")), qPrintable(form->windowTitle()));
+        QTest::keySequence(form->Memo1, QKeySequence::Save);
+        QVERIFY(!form->isWindowModified());
     }
 
     void startAndStopThroughClicks() {
@@ -263,9 +284,10 @@ private slots:
     void theNameFieldOffersTheJournalsNames() {
         const std::string journal = measurementOf("Опыт 1") + measurementOf("Проба") + measurementOf("Опыт 2");
         testsupport::writeFile("research.txt", journal);
-        clickMenu(form->MenuItem2);
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
+        QTest::keySequence(form->windowHandle(), QKeySequence::Open); // Загрузить
+        QCOMPARE(form->Memo1->text(), journal);
         QCompleter* completer = form->Edit1->completer();
         QVERIFY(completer);
         QAbstractItemView* popup = completer->popup();

@@ -31,10 +31,10 @@ fresh_wine_server() {
 }
 fresh_wine_server
 
-idle_title="^Фиксация времени [0-9.]+ альфа$"
+idle_title="^Фиксация времени [0-9.]+ альфа\\*?$"
 title() { look getwindowname "$window"; }
 title_matches() { [[ "$(title)" =~ $1 ]]; }
-running_title() { title_matches "^Отстаивание [0-9]+:[0-9]{2}:[0-9]{2} — Фиксация времени [0-9.]+ альфа$"; }
+running_title() { title_matches "^Отстаивание [0-9]+:[0-9]{2}:[0-9]{2} — Фиксация времени [0-9.]+ альфа\\*?$"; }
 idle() { title_matches "$idle_title"; }
 
 # The program's small windows other than the main one, as "id width height": the tray's icon

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Drives the real program under Xvfb as a person would: a Cyrillic name, Start, Stop,
-# "Сохранить", then the file byte for byte; then the error box, its OK and its Cancel.
+# Drives the real program under Xvfb as a person would: a Cyrillic name, Start, Stop, the
+# title marking the journal unsaved, "Сохранить", then the file byte for byte; then the error box, its OK and its Cancel.
 # Usage: e2e_test.sh PROGRAM EXPECTED_VERSION SCREENSHOT.png
 set -euo pipefail
 program=$(realpath "$1") version=$2 screenshot=$(realpath -m "$3")
@@ -17,8 +17,13 @@ xdotool key Tab space      # to the button, Start
 wait_for_copy " начало: "  # written at once: the measurement runs from here
 sleep 1.2
 xdotool key space          # Stop
+# Unsaved, the title says so with the platform's mark; saved, the mark goes.
+marked() { [[ "$(look getwindowname "$window")" == "Фиксация времени $version альфа*" ]]; }
+wait_for "the title to mark the unsaved journal" 60 marked
 click_save
 wait_for_file research.txt
+unmarked() { [[ "$(look getwindowname "$window")" == "Фиксация времени $version альфа" ]]; }
+wait_for "the title without the mark once saved" 60 unmarked
 
 # The total: at least the second slept, at most the seconds the test took around it.
 python3 - research.txt 1 $((SECONDS - started + 1)) <<'PY'
