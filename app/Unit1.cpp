@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "errorbox/Application.h"
+#include "loading/FolderJournalNote.h"
 #include "loading/JournalLoading.h"
 #include "naming/ProcedureNameCompleter.h"
 #include "platform/FileVersionInfo.h"
@@ -127,6 +128,7 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     });
     connect(Memo1, &TMemo::journalChanged, this, &TForm1::totalsToFollow);
     connect(Memo1, &TMemo::modifiedChanged, this, &QWidget::setWindowModified);
+    sayWhatTheFolderHolds();
     running_ = new RunningDisplay(*this, *Button1, *Memo1, Recorder, clock_);
     connect(running_, &RunningDisplay::stopRequested, this, [this] {
         runReportingErrors([this] {
@@ -193,6 +195,24 @@ void TForm1::stopAt(const journal::ClockReading& at) {
     const journal::MeasurementStart ended = Recorder.stop(at, settings_, *Memo1);
     // Ended: its name is the most recent, and the rest of the journal is as it was read.
     names_->measured(ended.StartLine);
+}
+
+// Shown in the empty memo as a placeholder is, never as its text; gone for good once the
+// journal holds anything.
+void TForm1::sayWhatTheFolderHolds() {
+    const QString note = folderJournalNote(settings_, clock_.now().date);
+    if (note.isEmpty()) {
+        return;
+    }
+    Memo1->setPlaceholderText(note);
+    Memo1->setAccessibleDescription(note);
+    folderNote_ = connect(Memo1, &TMemo::journalChanged, this, [this] {
+        if (!Memo1->isEmpty()) {
+            Memo1->setPlaceholderText(QString());
+            Memo1->setAccessibleDescription(QString());
+            disconnect(folderNote_);
+        }
+    });
 }
 
 void TForm1::totalsToFollow() {

@@ -107,6 +107,8 @@ private:
     void startAt(const journal::ClockReading& at);
     void stopAt(const journal::ClockReading& at);
     void totalsToFollow();
+    // The empty window says what research.txt in the folder holds, and how to load it.
+    void sayWhatTheFolderHolds();
     // The moment a Stop of a measurement most likely left running ends it at: now, or one
     // the user gives; none when the user thinks better of it.
     std::optional<journal::ClockReading> endOfLongRun(const journal::ClockReading& now);
@@ -141,6 +143,8 @@ private:
     RunningDisplay* running_;
     // The totals open read the journal again this long after it changed, not on every key.
     QTimer* totalsFollow_;
+    // Takes the folder's note away once the journal holds anything.
+    QMetaObject::Connection folderNote_;
 };
 
 // The one main window, as long as it exists.

@@ -357,4 +357,18 @@ std::vector<ProcedureTotals> totalsOf(std::span<const Measurement> measurements)
     return totals;
 }
 
+std::optional<std::int32_t> lastMeasurementDay(std::string_view bytes, bool fromInsideALine, const DateTimeReader& dates) {
+    if (fromInsideALine) {
+        const std::size_t lineBreak = bytes.find_first_of("\r\n");
+        bytes = lineBreak == std::string_view::npos ? std::string_view() : bytes.substr(lineBreak + 1);
+    }
+    const JournalMeasurements read = readMeasurements(bytes, dates);
+    for (auto m = read.measurements.rbegin(); m != read.measurements.rend(); ++m) {
+        if (m->startAt.read()) {
+            return m->startAt.day;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace journal

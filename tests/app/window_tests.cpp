@@ -173,6 +173,58 @@ private slots:
         QVERIFY(label.top() >= 0 && label.bottom() < form->Memo1->y());
     }
 
+    // Started in a folder whose research.txt holds a journal, the empty window says so, with
+    // its size and last measurement's day, in its empty space and to screen readers; never in
+    // the journal, and gone with the first key.
+    void theEmptyWindowSaysWhatTheFolderHolds_data() {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("says");
+        const QByteArray measured = "Опыт начало: 28.12.2026 09:00:00\r\n"
+                                    "            Конец: 28.12.2026 09:10:00\r\n"
+                                    "            Всего веремни:  00:10:00\r\n"
+                                    "Проба начало: 29.12.2026 23:50:00\r\n"; // still open
+        QTest::newRow("no research.txt") << false << QByteArray() << QString();
+        QTest::newRow("an empty one") << true << QByteArray() << QString();
+        QTest::newRow("notes only") << true << QByteArray("notes\r\n")
+                                    << QStringLiteral("%size байт, измерений в конце журнала не найдено.");
+        QTest::newRow("damaged") << true << QByteArray("\xff\xfe\0 начало: 99.99.9999 9:99:99\r")
+                                 << QStringLiteral("измерений в конце журнала не найдено.");
+        QTest::newRow("measured") << true << measured << QStringLiteral("последнее измерение 29.12.2026.");
+        // Only its end is read, from inside a line.
+        QTest::newRow("long") << true << QByteArray(100'000, 'x') + "\r\n" + measured
+                              << QStringLiteral("%size байт, последнее измерение 29.12.2026.");
+    }
+    void theEmptyWindowSaysWhatTheFolderHolds() {
+        QFETCH(bool, present);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, says);
+        if (present) {
+            testsupport::writeFile("research.txt", file.toStdString());
+        }
+        TForm1 next(window->clock, russianSettings(), window->recoveryDirectory().parent_path() / "next");
+        next.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&next));
+        const QString shown = next.Memo1->placeholderText();
+        QCOMPARE(next.Memo1->accessibleDescription(), shown);
+        QVERIFY(next.Memo1->isEmpty());
+        if (says.isEmpty()) {
+            QVERIFY2(shown.isEmpty(), qPrintable(shown));
+            return;
+        }
+        QVERIFY2(shown.startsWith(QStringLiteral("В этой папке есть журнал «research.txt»: ")), qPrintable(shown));
+        QVERIFY2(shown.contains(QString(says).replace(QStringLiteral("%size"), QLocale().toString(file.size()))),
+                 qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("«Загрузить» (Ctrl+O)")), qPrintable(shown));
+        next.Memo1->setFocus();
+        QTest::keyClicks(next.Memo1, "a");
+        QVERIFY(next.Memo1->placeholderText().isEmpty());
+        QVERIFY(next.Memo1->accessibleDescription().isEmpty());
+        QTest::keyClick(next.Memo1, Qt::Key_Backspace); // empty again: the journal's own now
+        QVERIFY(next.Memo1->placeholderText().isEmpty());
+        next.Memo1->markSaved();
+    }
+
     void titleCarriesTheVersionEachTimeTheWindowIsShown() {
         // This test program carries no version data: the title keeps only its marker.
         const QString version = form->VersionInfo->VersionStrings.value(2);
