@@ -406,16 +406,20 @@ bool TForm1::replaceJournal(std::string bytes, journal::VersionReason reason) {
 }
 
 void TForm1::MenuItem3Click() {
-    TEarlierVersionsWindow window(*versions_, this);
-    connect(&window, &TEarlierVersionsWindow::loadRequested, this, [this](const std::string& bytes) {
+    TEarlierVersionsWindow window(*versions_, settings_, clock_.now().date, this);
+    // research.txt is not touched until the user saves.
+    const auto show = [this](const std::string& bytes) {
         runReportingErrors([this, &bytes] {
-            // research.txt is not touched until the user saves.
             journal::checkShowable(bytes, "the earlier version", kShowLimits);
             if (!Memo1->holds(bytes) && replaceJournal(bytes, journal::VersionReason::EarlierVersion)) {
                 recovery_->update();
             }
         });
-    });
+    };
+    connect(&window, &TEarlierVersionsWindow::loadRequested, this, show);
+    // The forgotten load mended: the version's lines first, then the journal's, in one step.
+    connect(&window, &TEarlierVersionsWindow::joinRequested, this,
+            [this, show](const std::string& bytes) { show(journal::joinedJournals(bytes, Memo1->text())); });
     window.exec();
 }
 

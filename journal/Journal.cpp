@@ -66,4 +66,23 @@ bool endsWithLineBreak(std::string_view bytes) {
     return !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
 }
 
+std::string joinedJournals(std::string_view earlier, std::string_view shown) {
+    if (shown.starts_with(earlier)) {
+        return std::string(shown);
+    }
+    if (!earlier.empty() && shown.starts_with(kByteOrderMark)) {
+        const std::string_view body = shown.substr(kByteOrderMark.size());
+        if (body.starts_with(earlier)) {
+            return std::string(shown);
+        }
+        shown = body;
+    }
+    std::string joined(earlier);
+    if (!shown.empty() && !endsWithLineBreak(joined)) {
+        joined += "\r\n";
+    }
+    joined += shown;
+    return joined;
+}
+
 } // namespace journal

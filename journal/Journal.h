@@ -69,6 +69,12 @@ std::vector<Line> splitLines(std::string_view bytes);
 
 bool endsWithLineBreak(std::string_view bytes);
 
+// An earlier journal and then the one shown, as one journal: a CR LF between them when the
+// earlier one does not end in a line break, and nothing doubled when the one shown begins with
+// the earlier one already. The shown one's byte-order mark, if any, goes where it would land
+// inside; the earlier one's stays at the start.
+std::string joinedJournals(std::string_view earlier, std::string_view shown);
+
 // Its snapshots share its bytes until the next change, which copies them only while a
 // snapshot still holds them: a Stop reading the journal's end copies nothing.
 class InMemoryJournal final : public JournalStore {

@@ -76,48 +76,6 @@ std::optional<Duration> readDuration(std::string_view text) {
     return Duration{negative, hours * 3600 + minutes * 60 + seconds};
 }
 
-// How far the search for the start words steps back from a place whose first byte is `c`:
-// to the nearest later place in the words holding `c`, or past the words when none does.
-struct StepsBack {
-    std::array<unsigned char, 256> byByte{};
-
-    constexpr StepsBack() {
-        static_assert(kStartWords.size() < 256);
-        byByte.fill(static_cast<unsigned char>(kStartWords.size()));
-        for (std::size_t i = kStartWords.size() - 1; i > 0; --i) {
-            byByte[static_cast<unsigned char>(kStartWords[i])] = static_cast<unsigned char>(i);
-        }
-    }
-};
-constexpr StepsBack kStepsBack;
-
-// Where the last start words of a line begin, searched from the line's end (Horspool's search
-// run backwards): most bytes of a date, a time or a note are no byte of the words, and the
-// search then steps back the words' whole length at once.
-std::size_t lastStartWords(std::string_view text) {
-    constexpr std::size_t n = kStartWords.size();
-    if (text.size() < n) {
-        return std::string_view::npos;
-    }
-    const char* const data = text.data();
-    for (std::size_t at = text.size() - n;;) {
-        if (std::memcmp(data + at, kStartWords.data(), n) == 0) {
-            return at;
-        }
-        const std::size_t step = kStepsBack.byByte[static_cast<unsigned char>(data[at])];
-        if (at < step) {
-            return std::string_view::npos;
-        }
-        at -= step;
-    }
-}
-
-// Whether `text` begins with `words`: a compare of known length, which the compiler does in
-// place rather than call for.
-bool beginsWith(std::string_view text, std::string_view words) {
-    return text.size() >= words.size() && std::memcmp(text.data(), words.data(), words.size()) == 0;
-}
-
 class Reader {
 public:
     // Room for a measurement every 128 bytes, a little more than the recorder's three lines
@@ -131,15 +89,13 @@ public:
     }
 
     void take(std::size_t line, std::string_view text) {
-        static_assert(kTotalWords.starts_with(' ') && kEndWords.starts_with(' '));
-        // The first byte tells most lines from end and total lines without a compare.
-        const bool indented = !text.empty() && text[0] == ' ';
-        if (indented && beginsWith(text, kTotalWords)) {
-            total(line, after(text, kTotalWords.size()));
-        } else if (indented && beginsWith(text, kEndWords)) {
-            end(line, after(text, kEndWords.size()));
-        } else if (const std::size_t at = lastStartWords(text); at != std::string_view::npos) {
-            start(line, {text.data(), at}, after(text, at + kStartWords.size()));
+        switch (const LineKind kind = kindOfLine(text); kind.kind) {
+        case LineKind::Total: total(line, after(text, kTotalWords.size())); break;
+        case LineKind::End: end(line, after(text, kEndWords.size())); break;
+        case LineKind::Start:
+            start(line, {text.data(), kind.startWords}, after(text, kind.startWords + kStartWords.size()));
+            break;
+        case LineKind::Note: break;
         }
     }
 
@@ -369,6 +325,12 @@ std::optional<std::int32_t> lastMeasurementDay(std::string_view bytes, bool from
         }
     }
     return std::nullopt;
+}
+
+std::size_t countFinishedMeasurements(std::string_view bytes) {
+    const JournalMeasurements read = readMeasurements(bytes);
+    return static_cast<std::size_t>(std::count_if(read.measurements.begin(), read.measurements.end(),
+                                                  [](const Measurement& m) { return m.finished(); }));
 }
 
 } // namespace journal

@@ -83,6 +83,9 @@ JournalMeasurements readMeasurements(std::string_view bytes, const DateTimeReade
 JournalMeasurements readMeasurements(std::string&& bytes) = delete;
 JournalMeasurements readMeasurements(std::string&& bytes, const DateTimeReader& dates) = delete;
 
+// How many finished measurements the journal holds, as the totals count them.
+std::size_t countFinishedMeasurements(std::string_view bytes);
+
 // The day the journal's last measurement whose start reads began on; nothing when none reads.
 // `bytes` may begin inside a line (the tail of a long file): that part line is not read.
 std::optional<std::int32_t> lastMeasurementDay(std::string_view bytes, bool fromInsideALine, const DateTimeReader& dates);

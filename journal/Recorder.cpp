@@ -24,13 +24,11 @@ std::string startStampOf(const MeasurementStart& start, const RegionalSettings& 
 }
 
 std::optional<bool> lineOpensMeasurement(std::string_view line) {
-    if (line.starts_with(kTotalWords) || line.starts_with(kEndWords)) {
-        return false;
+    switch (kindOfLine(line).kind) {
+    case LineKind::Start: return true;
+    case LineKind::Note: return std::nullopt;
+    default: return false;
     }
-    if (line.find(kStartWords) != std::string_view::npos) {
-        return true;
-    }
-    return std::nullopt;
 }
 
 std::chrono::seconds elapsedOnStamps(Instant start, Instant end) {
@@ -145,7 +143,7 @@ bool lastMeasurementIsOpen(const JournalSnapshot& journal) {
     // What the line read says, by the rule of a whole line: its head tells whether it closes,
     // and whether it holds the start words anywhere was kept as it was read.
     const auto verdict = [&]() -> std::optional<bool> {
-        if (lineOpensMeasurement(head) == false) {
+        if (closingKindOf(head) != LineKind::Note) {
             return false;
         }
         return holdsStart ? std::optional(true) : std::nullopt;
@@ -166,11 +164,6 @@ bool lastMeasurementIsOpen(const JournalSnapshot& journal) {
     return verdict().value_or(false);
 }
 
-std::size_t countFinishedMeasurements(std::string_view bytes) {
-    std::size_t count = 0;
-    forEachLine(bytes, [&count](const Line& line) { count += line.text.starts_with(kTotalWords); });
-    return count;
-}
 
 namespace {
 

@@ -10,16 +10,13 @@
 #include "journal/ClockValues.h"
 #include "journal/DateTimeText.h"
 #include "journal/Journal.h"
+#include "journal/JournalLines.h"
 
 namespace journal {
 
 inline constexpr std::string_view kStartCaption = "Start";
 inline constexpr std::string_view kStopCaption = "Stop";
 
-inline constexpr std::string_view kStartWords = " начало: ";
-inline constexpr std::string_view kEndWords = "            Конец: ";
-// The misspelling is part of every journal written so far; keep it.
-inline constexpr std::string_view kTotalWords = "            Всего веремни:  ";
 
 // The longest procedure name a start line takes, in UTF-8 bytes. A longer one is refused
 // whole rather than cut: a journal line that silently lost part of its name is worse than
@@ -49,9 +46,8 @@ std::string stampText(const ClockReading& reading, const RegionalSettings& setti
 std::string procedureNameOf(const MeasurementStart& start);
 // The stamp a measurement's start line carries; made from its values when it kept no line.
 std::string startStampOf(const MeasurementStart& start, const RegionalSettings& settings);
-// What one whole line says of the measurement above it, as the measurements are read back: a
-// line beginning with the end or total words closes it, whatever else it holds; one holding
-// the start words opens one; any other says nothing.
+// What one whole line says of the measurement above it, by kindOfLine: an end or total line
+// closes it, a start line opens one, a note says nothing.
 std::optional<bool> lineOpensMeasurement(std::string_view line);
 
 // How long a measurement from `start` to `end` ran, as its lines print them: the two instants
@@ -132,8 +128,5 @@ std::optional<MeasurementStart> parseMeasurement(std::string_view text);
 // comes after its last end or total line (a line beginning with their words is one of those,
 // whatever else it holds). Read from the end, it costs what follows the start.
 bool lastMeasurementIsOpen(const JournalSnapshot& journal);
-
-// How many measurements a journal holds that have their total line, as the recorder writes it.
-std::size_t countFinishedMeasurements(std::string_view bytes);
 
 } // namespace journal

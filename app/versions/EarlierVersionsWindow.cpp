@@ -9,9 +9,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "memo/ShownLine.h"
 #include "journal/Journal.h"
-#include "journal/Recorder.h"
+#include "journal/Measurements.h"
 
 namespace {
 
@@ -52,8 +54,11 @@ QString lastLine(const std::string& bytes) {
 
 } // namespace
 
-TEarlierVersionsWindow::TEarlierVersionsWindow(const journal::EarlierVersions& versions, QWidget* parent)
+TEarlierVersionsWindow::TEarlierVersionsWindow(const journal::EarlierVersions& versions,
+                                               const journal::RegionalSettings& settings,
+                                               const journal::LocalDate& today, QWidget* parent)
     : QDialog(parent), versions_(versions) {
+    const journal::DateTimeReader dates(settings, today);
     setWindowTitle(QStringLiteral("Прежние версии"));
     setAccessibleName(QStringLiteral("Прежние версии журнала"));
     auto* layout = new QVBoxLayout(this);
@@ -73,9 +78,12 @@ TEarlierVersionsWindow::TEarlierVersionsWindow(const journal::EarlierVersions& v
 
     auto* buttons = new QDialogButtonBox(this);
     LoadButton = buttons->addButton(QStringLiteral("Загрузить эту версию"), QDialogButtonBox::AcceptRole);
+    JoinButton = buttons->addButton(QStringLiteral("Объединить с журналом"), QDialogButtonBox::ActionRole);
+    JoinButton->setToolTip(QStringLiteral("Эта версия, а за ней журнал в окне"));
     CloseButton = buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::RejectRole);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &TEarlierVersionsWindow::loadChosen);
+    connect(JoinButton, &QPushButton::clicked, this, &TEarlierVersionsWindow::joinChosen);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(List, &QListWidget::currentRowChanged, this, &TEarlierVersionsWindow::showChosen);
     connect(List, &QListWidget::itemDoubleClicked, this, &TEarlierVersionsWindow::loadChosen);
@@ -89,12 +97,13 @@ TEarlierVersionsWindow::TEarlierVersionsWindow(const journal::EarlierVersions& v
         } catch (const journal::JournalFileError&) {
             continue; // gone or damaged since it was listed
         }
-        List->addItem(describe(version, bytes));
+        List->addItem(describe(version, bytes, dates, settings));
         listed_.push_back(std::move(version));
     }
     Empty->setVisible(List->count() == 0);
     List->setVisible(List->count() > 0);
     LoadButton->setEnabled(List->count() > 0);
+    JoinButton->setEnabled(List->count() > 0);
     resize(560, 420);
     if (List->count() > 0) {
         List->setCurrentRow(0);
@@ -104,7 +113,8 @@ TEarlierVersionsWindow::TEarlierVersionsWindow(const journal::EarlierVersions& v
     }
 }
 
-QString TEarlierVersionsWindow::describe(const journal::EarlierVersion& version, const std::string& bytes) {
+QString TEarlierVersionsWindow::describe(const journal::EarlierVersion& version, const std::string& bytes,
+                                         const journal::DateTimeReader& dates, const journal::RegionalSettings& settings) {
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(
         std::chrono::duration_cast<std::chrono::milliseconds>(version.keptAt.time_since_epoch()).count());
     // To the second: versions kept within one minute must not look alike.
@@ -113,11 +123,30 @@ QString TEarlierVersionsWindow::describe(const journal::EarlierVersion& version,
     if (!time.contains(u's')) {
         time.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
     }
+    // Counted and dated as the totals count and date them.
+    const journal::JournalMeasurements read = journal::readMeasurements(bytes, dates);
+    std::size_t finished = 0;
+    std::optional<std::int32_t> first;
+    std::optional<std::int32_t> latest;
+    for (const journal::Measurement& m : read.measurements) {
+        finished += m.finished();
+        if (m.startAt.read()) {
+            first = std::min(first.value_or(m.startAt.day), m.startAt.day);
+            latest = std::max(latest.value_or(m.startAt.day), m.startAt.day);
+        }
+    }
     QString text = QStringLiteral("%1, %2; %3 байт; измерений: %4")
                        .arg(locale.toString(when.date(), QLocale::ShortFormat) + u' ' + locale.toString(when.time(), time),
                             reasonText(version.reason),
                             QLocale().toString(static_cast<qulonglong>(version.size)),
-                            QLocale().toString(static_cast<qulonglong>(journal::countFinishedMeasurements(bytes))));
+                            QLocale().toString(static_cast<qulonglong>(finished)));
+    const auto day = [&settings](std::int32_t d) {
+        return QString::fromStdString(journal::dateText(journal::dateOfDayNumber(d), settings));
+    };
+    if (first) {
+        text += *first == *latest ? QStringLiteral(", %1").arg(day(*first))
+                                  : QStringLiteral(", %1 – %2").arg(day(*first), day(*latest));
+    }
     const QString last = lastLine(bytes);
     if (!last.isEmpty()) {
         text += QStringLiteral("\n    ") + last;
@@ -138,12 +167,24 @@ void TEarlierVersionsWindow::showChosen() {
     }
 }
 
-void TEarlierVersionsWindow::loadChosen() {
+std::optional<std::string> TEarlierVersionsWindow::chosenBytes() const {
     const int row = List->currentRow();
     if (row < 0 || row >= static_cast<int>(listed_.size())) {
-        return;
+        return std::nullopt;
     }
-    const std::string bytes = versions_.read(listed_[static_cast<std::size_t>(row)]);
-    accept();
-    emit loadRequested(bytes);
+    return versions_.read(listed_[static_cast<std::size_t>(row)]);
+}
+
+void TEarlierVersionsWindow::loadChosen() {
+    if (const std::optional<std::string> bytes = chosenBytes()) {
+        accept();
+        emit loadRequested(*bytes);
+    }
+}
+
+void TEarlierVersionsWindow::joinChosen() {
+    if (const std::optional<std::string> bytes = chosenBytes()) {
+        accept();
+        emit joinRequested(*bytes);
+    }
 }

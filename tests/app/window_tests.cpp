@@ -599,6 +599,53 @@ private slots:
         QVERIFY(!form->Memo1->document()->isModified());
     }
 
+    // The forgotten load of day two mended in two clicks: the version a save replaced says
+    // the days it spans and counts as the totals count; "Объединить с журналом" puts it
+    // before today's journal, as one step of the history, and the next save writes both.
+    void aForgottenLoadIsJoinedBackToTheJournal() {
+        const std::string yesterday = "Опыт начало: 28.12.2026 09:00:00\r\n"
+                                      "            Конец: 28.12.2026 09:01:00\r\n"
+                                      "            Всего веремни:  00:01:00\r\n"
+                                      "Проба начало: 29.12.2026 10:00:00\r\n"
+                                      "            Конец: 29.12.2026 10:00:30\r\n"
+                                      "            Всего веремни:  00:00:30\r\n"
+                                      "Проба начало: 29.12.2026 11:00:00\r\n"
+                                      "            Всего веремни:  00:01:00\r\n" // no end: not counted
+                                      "            Всего веремни:  00:01:00"; // nor this, without a break
+        testsupport::writeFile("research.txt", yesterday);
+        window->clock.set(2026, 12, 30, 9, 0, 0, 0);
+        clickButton();
+        window->clock.set(2026, 12, 30, 9, 0, 5, 0);
+        clickButton();
+        const std::string today = form->Memo1->text();
+        clickMenu(form->MenuItem1); // yesterday's journal goes to the earlier versions
+        QCOMPARE(fileBytes(), today);
+
+        QString item;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* versions = qobject_cast<TEarlierVersionsWindow*>(QApplication::activeModalWidget());
+            if (!versions || !versions->isVisible()) {
+                return;
+            }
+            poll.stop();
+            item = versions->List->item(0)->text();
+            QTest::mouseClick(versions->JoinButton, Qt::LeftButton);
+        });
+        poll.start(10);
+        clickMenu(form->MenuItem3);
+        QVERIFY2(item.contains(QStringLiteral("; измерений: 2, 28.12.2026 – 29.12.2026\n")), qPrintable(item));
+        const std::string joined = yesterday + "\r\n" + today;
+        QCOMPARE(form->Memo1->text(), joined);
+        QVERIFY(form->isWindowModified());
+        QTest::keySequence(form->Memo1, QKeySequence::Undo);
+        QCOMPARE(form->Memo1->text(), today);
+        QTest::keySequence(form->Memo1, QKeySequence::Redo);
+        QCOMPARE(form->Memo1->text(), joined);
+        clickMenu(form->MenuItem1);
+        QCOMPARE(fileBytes(), joined);
+    }
+
     // The totals of measurements made with the button: counted per procedure by its exact
     // name, sortable, copied and saved as the user sees them, and read again on request.
     void totalsOfMeasurementsMadeWithTheButton() {

@@ -76,3 +76,27 @@ TEST(SplitLines, ManyBareCrsStayLinear) {
 }
 
 } // namespace
+
+// The forgotten load mended: yesterday's journal, then today's, byte for byte.
+TEST(JoinedJournals, EarlierFirstOnALineOfItsOwnAndNothingDoubled) {
+    const std::string mark(journal::kByteOrderMark);
+    struct Case {
+        const char* what;
+        std::string earlier;
+        std::string shown;
+        std::string joined;
+    };
+    const std::vector<Case> cases{
+        {"ending in a break", "yesterday\r\n", "today\r\n", "yesterday\r\ntoday\r\n"},
+        {"without a final break", "yesterday", "today\r\n", "yesterday\r\ntoday\r\n"},
+        {"ending in a lone LF", "yesterday\n", "today", "yesterday\ntoday"},
+        {"the journal shown begins with it", "yesterday\r\n", "yesterday\r\ntoday\r\n", "yesterday\r\ntoday\r\n"},
+        {"an empty journal shown", "yesterday", "", "yesterday"},
+        {"an empty version", "", "today\r\n", "today\r\n"},
+        {"the shown journal's mark goes", mark + "yesterday\r\n", mark + "today\r\n", mark + "yesterday\r\ntoday\r\n"},
+        {"nor taken for a difference", "yesterday\r\n", mark + "yesterday\r\ntoday", mark + "yesterday\r\ntoday"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(journal::joinedJournals(c.earlier, c.shown), c.joined) << c.what;
+    }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "journal/Measurements.h"
 #include "journal/Recorder.h"
 
 #include <stdexcept>
