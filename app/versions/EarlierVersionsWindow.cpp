@@ -84,6 +84,12 @@ TEarlierVersionsWindow::TEarlierVersionsWindow(const journal::EarlierVersions& v
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &TEarlierVersionsWindow::loadChosen);
     connect(JoinButton, &QPushButton::clicked, this, &TEarlierVersionsWindow::joinChosen);
+    // The keyboard goes through the window as it reads, whatever order the platform puts the
+    // buttons in.
+    setTabOrder(List, Preview);
+    setTabOrder(Preview, LoadButton);
+    setTabOrder(LoadButton, JoinButton);
+    setTabOrder(JoinButton, CloseButton);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(List, &QListWidget::currentRowChanged, this, &TEarlierVersionsWindow::showChosen);
     connect(List, &QListWidget::itemDoubleClicked, this, &TEarlierVersionsWindow::loadChosen);

@@ -12,11 +12,11 @@ program=$(realpath "$1")
 read -r -a launcher <<<"${E2E_LAUNCHER:-}"
 source "$(dirname "$0")/lib.sh"
 
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
+start_window_manager
 tint2 >"$work/tint2.log" 2>&1 &
 pids+=($!)
-wait_for "the panel's tray" 60 xdotool search --class tint2
+panel_up() { look search --class tint2 >/dev/null; }
+wait_for "the panel's tray" 60 panel_up
 
 # Under Wine the tray's icons are those of Wine's explorer, on the display its server started
 # on: a server of this test's own, once the panel is up; the one the other tests share comes

@@ -66,6 +66,15 @@ fi
 mkdir -p "$work/run"
 cd "$work/run"
 
+# A window manager, for the tests where the frame, Alt+F4 or a window made active matter;
+# returns once it manages the screen, so that the first window shown is framed.
+start_window_manager() {
+    openbox >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    window_manager_up() { look search --class openbox >/dev/null; }
+    wait_for "the window manager" 60 window_manager_up
+}
+
 program_alive() {
     kill -0 "$program_pid" 2>/dev/null && return 0
     local status=0
@@ -127,7 +136,10 @@ answer_window() {
     box=""
     wait_for "$what" 90 box_shown
     for try in 1 2 3 4; do
-        timeout 10 xdotool windowfocus --sync "$box" key "$@" 2>/dev/null || true
+        # Made active where a window manager runs, so that nothing that took the keyboard
+        # meanwhile (under Wine, its tray) keeps it; given the keyboard otherwise.
+        timeout 10 xdotool windowactivate --sync "$box" key "$@" 2>/dev/null ||
+            timeout 10 xdotool windowfocus --sync "$box" key "$@" 2>/dev/null || true
         local deadline=$((SECONDS + 5 * try))
         while (( SECONDS < deadline )); do
             box_gone && return 0
