@@ -50,7 +50,13 @@ keys alt+F4
 wait_for "the program to end" 60 bash -c "! kill -0 $program_pid 2>/dev/null"
 
 # Day two: the next morning, nothing loaded, the note in the empty window.
-launcher=(env LD_PRELOAD="$clock_library" FAKETIME=+1d FAKETIME_DONT_FAKE_MONOTONIC=1 ${launcher[@]+"${launcher[@]}"})
+# AddressSanitizer's allocator deadlocks under libfaketime: a program built with it starts
+# the same day, and only the day's date goes unchecked.
+a_day_later=true
+! ldd "$program" 2>/dev/null | grep -q libasan || a_day_later=false
+if $a_day_later; then
+    launcher=(env LD_PRELOAD="$clock_library" FAKETIME=+1d FAKETIME_DONT_FAKE_MONOTONIC=1 ${launcher[@]+"${launcher[@]}"})
+fi
 start_program
 noted() { (( $(echo "$(memo_ink) > $empty_ink + 0.01" | bc -l) )); }
 wait_for "the note on research.txt in the empty window" 60 noted
@@ -62,7 +68,7 @@ cmp -s <(head -c "$(stat -c %s "$work/day-one")" research.txt) "$work/day-one" &
     fail "day two's save kept day one's lines: the journal was loaded by itself"
 expect_one_measurement "$work/day-two" "day two's journal" 1 359999 "Titration"
 start_date() { sed -n '1s/.* начало: \([^ ]*\) .*/\1/p' "$1"; }
-[[ "$(start_date "$work/day-one")" != "$(start_date "$work/day-two")" ]] ||
+! $a_day_later || [[ "$(start_date "$work/day-one")" != "$(start_date "$work/day-two")" ]] ||
     fail "day two's measurement carries day one's date, $(start_date "$work/day-one")"
 
 # The forgotten load mended: the version first, then today's journal, saved.
