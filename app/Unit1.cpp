@@ -142,8 +142,8 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
         raise();
         activateWindow();
     });
-    // Undo and redo bring back the recorder's state with the journal.
     Recorder.onChange([this](const journal::RecorderState&) { showRecorderState(); });
+    // Undo and redo bring back the recorder's state with the journal.
     connect(Memo1, &TMemo::recorderStateChanged, this,
             [this] { runReportingErrors([this] { Recorder.follow(Memo1->recorderState()); }); });
     // The end of the session itself comes to the application object.
@@ -220,7 +220,6 @@ void TForm1::totalsToFollow() {
         totalsFollow_->start();
     }
 }
-
 
 std::optional<journal::ClockReading> TForm1::endOfLongRun(const journal::ClockReading& now) {
     if (!Recorder.runsLong(now)) {

@@ -17,9 +17,7 @@ program=$(realpath "${1:-$root/build/bench/app/timejournal}")
 seconds=${SECONDS_MEASURED:-60}
 source "$root/tests/e2e/lib.sh"
 
-tint2 >"$work/tint2.log" 2>&1 &
-pids+=($!)
-wait_for "the panel's tray" 60 xdotool search --class tint2
+start_panel
 
 ticks() { awk '{print $14 + $15}' "/proc/$program_pid/stat"; }
 hz=$(getconf CLK_TCK)

@@ -12,11 +12,8 @@ if [[ -z "${1-}" ]]; then
     cmake --preset bench >/dev/null
     cmake --build --preset bench --target running_memory >&2
 fi
-probe=$(realpath "${1:-$root/build/bench/bench/running_memory}")
-program=$probe
+program=$(realpath "${1:-$root/build/bench/bench/running_memory}")
 source "$root/tests/e2e/lib.sh"
 
-tint2 >"$work/tint2.log" 2>&1 &
-pids+=($!)
-wait_for "the panel's tray" 60 xdotool search --class tint2
-QT_QPA_PLATFORM=xcb "$probe"
+start_panel
+QT_QPA_PLATFORM=xcb "$program"

@@ -348,6 +348,7 @@ private:
         journal::Recorder model;
         model.follow(history_.current().recorder);
         const journal::ClockReading now = clock_.now();
+        Model next = history_.current();
         if (argument % 8 != 0) {
             const std::int64_t back = argument % 8 - 2; // -1 to 5 seconds
             const journal::ClockReading at = Ticking::reading(clock_.seconds - back);
@@ -362,7 +363,6 @@ private:
             if (verdict != journal::Correction::Taken) {
                 return;
             }
-            Model next = history_.current();
             if (state) {
                 model.stop(at, settings_, next);
                 recorder_.stop(at, settings_, memo_);
@@ -370,16 +370,13 @@ private:
                 model.start("p", at, settings_, next);
                 recorder_.start("p", at, settings_, memo_);
             }
-            next.recorder = model.state();
-            history_.edited(std::move(next));
         } else {
             const std::string_view caption = recorder_.caption();
-            Model next = history_.current();
             model.toggle(caption, "p", clock_, settings_, next);
             recorder_.toggle(caption, "p", clock_, settings_, memo_);
-            next.recorder = model.state();
-            history_.edited(std::move(next));
         }
+        next.recorder = model.state();
+        history_.edited(std::move(next));
         if (state) {
             const std::string bytes = memo_.text();
             const journal::JournalMeasurements read = journal::readMeasurements(bytes);

@@ -85,6 +85,19 @@ class WindowTest : public QObject {
 
     void clickButton() { QTest::mouseClick(form->Button1, Qt::LeftButton); }
     void clickMenu(QAction* action) { window->clickMenu(action); }
+    // Opens "Прежние версии…" and, once its window shows, hands it to `answer`, which closes it.
+    void inEarlierVersions(const std::function<void(TEarlierVersionsWindow&)>& answer) {
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* versions = qobject_cast<TEarlierVersionsWindow*>(QApplication::activeModalWidget());
+            if (versions && versions->isVisible()) {
+                poll.stop();
+                answer(*versions);
+            }
+        });
+        poll.start(10);
+        clickMenu(form->MenuItem3);
+    }
 
 private slots:
     void init() {
@@ -563,25 +576,17 @@ private slots:
         QStringList items;
         QString preview;
         bool listHadFocus = false;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* window = qobject_cast<TEarlierVersionsWindow*>(QApplication::activeModalWidget());
-            if (!window || !window->isVisible()) {
-                return;
-            }
-            poll.stop();
-            for (int row = 0; row < window->List->count(); ++row) {
-                items << window->List->item(row)->text();
-            }
-            preview = window->Preview->toPlainText();
-            listHadFocus = window->focusWidget() == window->List; // active or not yet
-            QTest::keyClick(window->List, Qt::Key_Return);
-        });
-        poll.start(10);
         // Russian times are hours and minutes in their short form.
         const QLocale before;
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        clickMenu(form->MenuItem3);
+        inEarlierVersions([&](TEarlierVersionsWindow& versions) {
+            for (int row = 0; row < versions.List->count(); ++row) {
+                items << versions.List->item(row)->text();
+            }
+            preview = versions.Preview->toPlainText();
+            listHadFocus = versions.focusWidget() == versions.List; // active or not yet
+            QTest::keyClick(versions.List, Qt::Key_Return);
+        });
         QLocale::setDefault(before);
         QCOMPARE(items.size(), 1);
         QVERIFY2(items[0].contains(QStringLiteral("заменён при сохранении; 32 байт; измерений: 0")), qPrintable(items[0]));
@@ -622,18 +627,10 @@ private slots:
         QCOMPARE(fileBytes(), today);
 
         QString item;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* versions = qobject_cast<TEarlierVersionsWindow*>(QApplication::activeModalWidget());
-            if (!versions || !versions->isVisible()) {
-                return;
-            }
-            poll.stop();
-            item = versions->List->item(0)->text();
-            QTest::mouseClick(versions->JoinButton, Qt::LeftButton);
+        inEarlierVersions([&](TEarlierVersionsWindow& versions) {
+            item = versions.List->item(0)->text();
+            QTest::mouseClick(versions.JoinButton, Qt::LeftButton);
         });
-        poll.start(10);
-        clickMenu(form->MenuItem3);
         QVERIFY2(item.contains(QStringLiteral("; измерений: 2, 28.12.2026 – 29.12.2026\n")), qPrintable(item));
         const std::string joined = yesterday + "\r\n" + today;
         QCOMPARE(form->Memo1->text(), joined);

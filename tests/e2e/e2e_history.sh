@@ -84,14 +84,6 @@ fi
 # Under Wine, each program here is the first of a fresh Wine server, as after a restart with
 # nothing else running: Wine then gives the second the process number of the one killed.
 if [[ " $roads " == *" measurement "* ]]; then
-under_wine=false
-[[ "${launcher[*]-}" != wine ]] || under_wine=true
-fresh_wine_server() {
-    if $under_wine; then
-        wineserver -k 2>/dev/null || true
-        wineserver -w
-    fi
-}
 # The recovery copies' names.
 copy_names() {
     local copy
@@ -120,13 +112,7 @@ wait_for_file research.txt
 expect_one_measurement research.txt "the measurement restored and stopped" 2
 kill -TERM "$program_pid"
 wait "$program_pid" 2>/dev/null || true
-if $under_wine; then
-    # Back to the one server the other tests share, started without this test's output, which
-    # it would otherwise hold open, and on the display that outlives this test.
-    fresh_wine_server
-    wineserver -p >/dev/null 2>&1 </dev/null
-    DISPLAY=${WINE_ENV_DISPLAY:-$DISPLAY} wine cmd.exe /c exit >/dev/null 2>&1 </dev/null
-fi
+back_to_the_shared_wine_server
 fi
 # Road 4: the button follows undo. A Start undone gives Start back, so the next press starts
 # anew; a Stop undone gives Stop back with the first start, and after a kill and a restore the

@@ -13,22 +13,10 @@ read -r -a launcher <<<"${E2E_LAUNCHER:-}"
 source "$(dirname "$0")/lib.sh"
 
 start_window_manager
-tint2 >"$work/tint2.log" 2>&1 &
-pids+=($!)
-panel_up() { look search --class tint2 >/dev/null; }
-wait_for "the panel's tray" 60 panel_up
-
+start_panel
 # Under Wine the tray's icons are those of Wine's explorer, on the display its server started
 # on: a server of this test's own, once the panel is up; the one the other tests share comes
 # back at the end.
-under_wine=false
-[[ "${launcher[*]-}" != wine ]] || under_wine=true
-fresh_wine_server() {
-    if $under_wine; then
-        wineserver -k 2>/dev/null || true
-        wineserver -w
-    fi
-}
 fresh_wine_server
 
 idle_title="^Фиксация времени [0-9.]+ альфа\\*?$"
@@ -118,10 +106,6 @@ expect_one_measurement "$work/killed" "the measurement stopped after a save and 
 if $under_wine; then
     kill -TERM "$program_pid"
     wait "$program_pid" 2>/dev/null || true
-    # Back to the one server the other tests share, started without this test's output, which
-    # it would otherwise hold open, and on the display that outlives this test.
-    fresh_wine_server
-    wineserver -p >/dev/null 2>&1 </dev/null
-    DISPLAY=${WINE_ENV_DISPLAY:-$DISPLAY} wine cmd.exe /c exit >/dev/null 2>&1 </dev/null
+    back_to_the_shared_wine_server
 fi
 echo "1 passed, 0 failed"

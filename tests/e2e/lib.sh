@@ -57,8 +57,10 @@ read -r -t 60 -u "$displayfd" number || fail "Xvfb did not start: $(cat "$work/x
 export DISPLAY=":$number"
 # The program's data, recovery copies included, stay in the scratch directory.
 export XDG_DATA_HOME="$work/data"
+under_wine=false
+[[ "${launcher[*]-}" != wine ]] || under_wine=true
 # Where the program keeps its recovery copies, as a pattern: Wine has a data folder of its own.
-if [[ "${launcher[*]-}" == wine ]]; then
+if $under_wine; then
     recovery_copies="$WINEPREFIX/drive_c/users/*/AppData/Local/timejournal/recovery/*.journal"
 else
     recovery_copies="$XDG_DATA_HOME/timejournal/recovery/*.journal"
@@ -73,6 +75,33 @@ start_window_manager() {
     pids+=($!)
     window_manager_up() { look search --class openbox >/dev/null; }
     wait_for "the window manager" 60 window_manager_up
+}
+
+# A panel with a system tray; returns once it is up.
+start_panel() {
+    tint2 >"$work/tint2.log" 2>&1 &
+    pids+=($!)
+    panel_up() { look search --class tint2 >/dev/null; }
+    wait_for "the panel's tray" 60 panel_up
+}
+
+# Under Wine: the next program starts a Wine server of its own, on this test's display, as
+# after a restart with nothing else running. Nothing elsewhere.
+fresh_wine_server() {
+    if $under_wine; then
+        wineserver -k 2>/dev/null || true
+        wineserver -w
+    fi
+}
+# Under Wine, after fresh_wine_server: back to the one server the other tests share, started
+# without this test's output, which it would otherwise hold open, and on the display that
+# outlives this test.
+back_to_the_shared_wine_server() {
+    if $under_wine; then
+        fresh_wine_server
+        wineserver -p >/dev/null 2>&1 </dev/null
+        DISPLAY=${WINE_ENV_DISPLAY:-$DISPLAY} wine cmd.exe /c exit >/dev/null 2>&1 </dev/null
+    fi
 }
 
 program_alive() {
