@@ -5,6 +5,7 @@
 # entry in that user's Start menu and an uninstaller. Prints the two paths.
 # Usage: scripts/package-windows.sh [OUTPUT_DIR]
 set -euo pipefail
+source "$(dirname "$0")/say-what-failed.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${1:-$root/build/windows-packages}")
 cd "$root"

@@ -6,6 +6,7 @@
 # (FUZZ_SECONDS each, 60 by default), then the Windows build's tests under Wine (the first
 # run on a machine builds Qt for Windows first, about 35 minutes on two cores).
 set -euo pipefail
+source "$(dirname "$0")/say-what-failed.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/setup.sh test

@@ -3,6 +3,7 @@
 # (scripts/windows-sdk.sh), then timejournal.exe and its tests, run under Wine on a private
 # X server in a scratch Wine prefix. A failure under Wine is a failure.
 set -euo pipefail
+source "$(dirname "$0")/say-what-failed.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/setup.sh windows

@@ -8,6 +8,7 @@
 # Usage: installer_test.sh SETUP.exe PROGRAM.zip EXPECTED_VERSION READ_SHORTCUT.exe
 # (with WINEPREFIX set up by scripts/wine-env.sh, whose Documents folder is a scratch one)
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/say-what-failed.sh"
 setup=$(realpath "$1") zip=$(realpath "$2") version=$3 read_shortcut=$(realpath "$4")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 launcher=(wine)
