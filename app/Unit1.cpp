@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "errorbox/Application.h"
+#include "form/KeyboardMenuBar.h"
 #include "loading/FolderJournalNote.h"
 #include "loading/JournalLoading.h"
 #include "naming/ProcedureNameCompleter.h"
@@ -93,9 +94,7 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     Button1->installEventFilter(this);
     letTheButtonTakeClicksOverTheNames();
     bindUndoToTheWindow();
-    // The keys every editor saves with; the menu's captions stay as they are.
-    MenuItem1->setShortcut(QKeySequence::Save);
-    MenuItem2->setShortcut(QKeySequence::Open);
+    bindMenuToTheKeyboard();
     bindReportingErrors(MenuItem1, &QAction::triggered, this, &TForm1::MenuItem1Click);
     bindReportingErrors(MenuItem2, &QAction::triggered, this, &TForm1::MenuItem2Click);
     bindReportingErrors(MenuItem3, &QAction::triggered, this, &TForm1::MenuItem3Click);
@@ -327,6 +326,22 @@ void TForm1::bindUndoToTheWindow() {
         });
     });
     Edit1->installEventFilter(this);
+}
+
+void TForm1::bindMenuToTheKeyboard() {
+    // The keys every editor saves and opens with; one each for the two windows, free in the
+    // journal and the name field alike.
+    MenuItem1->setShortcut(QKeySequence::Save);
+    MenuItem2->setShortcut(QKeySequence::Open);
+    MenuItem4->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    MenuItem3->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    // F10 takes the keyboard to the menu bar as a lone Alt does, here as on Windows; no key
+    // meant for the menu reaches the journal.
+    auto* menuKey = new QAction(this);
+    menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+    menuKey->setShortcutContext(Qt::WindowShortcut);
+    addAction(menuKey);
+    connect(menuKey, &QAction::triggered, ui_->MainMenu1, &KeyboardMenuBar::takeTheKeyboard);
 }
 
 void TForm1::letTheButtonTakeClicksOverTheNames() {

@@ -117,6 +117,8 @@ private:
     // Undo and redo wherever the keyboard is in the window: in the name field they are its
     // own while it has typing to undo or redo.
     void bindUndoToTheWindow();
+    // Alt+letter, F10 and a shortcut for each of the menu's commands.
+    void bindMenuToTheKeyboard();
     // A click on the button while the name list is open closes the list and is the click.
     void letTheButtonTakeClicksOverTheNames();
     // Loads research.txt, as Загрузить does; false when the user stopped a long load. A

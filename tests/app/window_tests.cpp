@@ -130,10 +130,11 @@ private slots:
         // Menu: four commands on the bar itself, no sub-menus, all of them within the window.
         const QList<QAction*> actions = form->MainMenu1->actions();
         QCOMPARE(actions, (QList<QAction*>{form->MenuItem1, form->MenuItem2, form->MenuItem4, form->MenuItem3}));
-        QCOMPARE(form->MenuItem1->text(), QStringLiteral("Сохранить"));
-        QCOMPARE(form->MenuItem2->text(), QStringLiteral("Загрузить"));
-        QCOMPARE(form->MenuItem4->text(), QStringLiteral("Итоги…"));
-        QCOMPARE(form->MenuItem3->text(), QStringLiteral("Прежние версии…"));
+        // The captions, each with a letter of its own for Alt.
+        QCOMPARE(form->MenuItem1->text(), QStringLiteral("&Сохранить"));
+        QCOMPARE(form->MenuItem2->text(), QStringLiteral("&Загрузить"));
+        QCOMPARE(form->MenuItem4->text(), QStringLiteral("&Итоги…"));
+        QCOMPARE(form->MenuItem3->text(), QStringLiteral("&Прежние версии…"));
         for (QAction* action : actions) {
             QVERIFY(!action->menu());
             QVERIFY(form->MainMenu1->rect().contains(form->MainMenu1->actionGeometry(action)));
@@ -172,6 +173,45 @@ private slots:
             QVERIFY2(!control->accessibleName().isEmpty() || !control->property("text").toString().isEmpty(),
                      qPrintable(control->objectName()));
         }
+    }
+
+    // Every command from the keyboard: a shortcut each, Alt and its letter, and F10 with the
+    // arrows and Enter; Escape gives the keyboard back, and no key on the way reaches the journal.
+    void everyCommandFromTheKeyboard() {
+        const QList<std::pair<QAction*, QKeySequence>> keys{
+            {form->MenuItem1, QKeySequence(QStringLiteral("Ctrl+S"))},
+            {form->MenuItem2, QKeySequence(QStringLiteral("Ctrl+O"))},
+            {form->MenuItem4, QKeySequence(QStringLiteral("Ctrl+T"))},
+            {form->MenuItem3, QKeySequence(QStringLiteral("Ctrl+H"))}};
+        for (const auto& [action, key] : keys) {
+            QCOMPARE(action->shortcut(), key);
+            const QKeySequence alt = QKeySequence::mnemonic(action->text());
+            QVERIFY(!alt.isEmpty());
+            for (const auto& [other, unused] : keys) {
+                QVERIFY2(other == action || QKeySequence::mnemonic(other->text()) != alt, qPrintable(action->text()));
+            }
+        }
+
+        testsupport::writeFile("research.txt", "Опыт начало: 23.03.2011 09:00:00\r\n");
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        form->Memo1->setFocus();
+        QSignalSpy loads(form->MenuItem2, &QAction::triggered);
+        QTest::keyClick(form->Memo1, Qt::Key_F10);
+        QCOMPARE(QApplication::focusWidget(), form->MainMenu1);
+        QCOMPARE(form->MainMenu1->activeAction(), form->MenuItem1);
+        QTest::keyClick(form->MainMenu1, Qt::Key_Right);
+        QTest::keyClick(form->MainMenu1, Qt::Key_Return);
+        QCOMPARE(loads.size(), 1);
+        QCOMPARE(form->Memo1->text(), std::string("Опыт начало: 23.03.2011 09:00:00\r\n"));
+        QCOMPARE(QApplication::focusWidget(), form->Memo1);
+
+        form->Edit1->setFocus();
+        QTest::keyClick(form->Edit1, Qt::Key_F10);
+        QTest::keyClick(form->MainMenu1, Qt::Key_Escape);
+        QCOMPARE(QApplication::focusWidget(), form->Edit1);
+        QVERIFY(form->Edit1->text().isEmpty());
+        QCOMPARE(form->Memo1->text(), std::string("Опыт начало: 23.03.2011 09:00:00\r\n"));
     }
 
     void nameRowNeverOverlapsOrClips() {
@@ -541,7 +581,7 @@ private slots:
                                          "Press OK to ignore and risk data corruption.\n"
                                          "Press Cancel to kill the program."));
         QVERIFY(form->Memo1->document()->isModified());
-        QCOMPARE(form->MenuItem1->text(), QStringLiteral("Сохранить"));
+        QCOMPARE(form->MenuItem1->text(), QStringLiteral("&Сохранить"));
     }
 
     // A journal saved empty has lost its byte-order mark for good: typed again, it is saved

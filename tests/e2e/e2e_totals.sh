@@ -11,14 +11,6 @@ program=$(realpath "$1")
 read -r -a launcher <<<"${E2E_LAUNCHER:-}"
 source "$(dirname "$0")/lib.sh"
 
-# The totals window, by id: under Wine xdotool's name match takes the main window too.
-totals_window() {
-    local id
-    for id in $(look search --onlyvisible --pid "$program_pid" --name "^Итоги$"); do
-        [[ "$(look getwindowname "$id")" == "Итоги" ]] && echo "$id" && return 0
-    done
-    return 1
-}
 totals_shown() { program_alive; totals=$(totals_window); }
 
 # The save dialog of the totals, by id.

@@ -209,14 +209,17 @@ clipboard_holds() { [[ "$(timeout 10 xclip -o -selection clipboard 2>/dev/null)"
 click_save() { xdotool mousemove --window "$window" 30 10 click 1; }
 click_load() { xdotool mousemove --window "$window" 125 10 click 1; }
 click_versions() { xdotool mousemove --window "$window" 290 10 click 1; }
-# The earlier versions window, by id. xdotool's name match takes the main window too under Wine: the title says which is which.
-versions_window() {
+# A window of the program by its exact title, by id: under Wine xdotool's name match takes the
+# main window too, and the title says which is which.
+window_titled() {
     local id
-    for id in $(look search --onlyvisible --pid "$program_pid" --name "^Прежние версии$"); do
-        [[ "$(look getwindowname "$id")" == "Прежние версии" ]] && echo "$id" && return 0
+    for id in $(look search --onlyvisible --pid "$program_pid" --name "^$1\$"); do
+        [[ "$(look getwindowname "$id")" == "$1" ]] && echo "$id" && return 0
     done
     return 1
 }
+versions_window() { window_titled "Прежние версии"; }
+totals_window() { window_titled "Итоги"; }
 
 
 # Fails, saying WHAT, unless FILE holds exactly one measurement of the procedure NAME (none
