@@ -27,6 +27,7 @@
 #include "recovery/RecoveryQuestion.h"
 #include "running/MomentQuestion.h"
 #include "running/RunningDisplay.h"
+#include "placement/WindowPlacement.h"
 #include "versions/EarlierVersionsWindow.h"
 #include "journal/EarlierVersions.h"
 #include "journal/JournalFile.h"
@@ -421,6 +422,7 @@ bool TForm1::replaceJournal(std::string bytes, journal::VersionReason reason) {
 
 void TForm1::MenuItem3Click() {
     TEarlierVersionsWindow window(*versions_, settings_, clock_.now().date, this);
+    placeBeside(window, *this, *Button1);
     // research.txt is not touched until the user saves.
     const auto show = [this](const std::string& bytes) {
         runReportingErrors([this, &bytes] {
@@ -445,6 +447,7 @@ void TForm1::MenuItem4Click() {
         // Beside the main window, not over it: the journal stays in reach while it is open.
         totals_ = new TTotalsWindow([this] { return Memo1->text(); }, Recorder, clock_, settings_, this);
         totals_->setAttribute(Qt::WA_DeleteOnClose);
+        placeBeside(*totals_, *this, *Button1);
     }
     totals_->show();
     totals_->raise();

@@ -88,6 +88,31 @@ std::string dateText(const LocalDate& date, const RegionalSettings& settings) {
     return text;
 }
 
+std::string withFullYears(std::string_view pattern) {
+    std::string full;
+    std::size_t i = 0;
+    while (i < pattern.size()) {
+        const char c = pattern[i];
+        if (c == '\'' || c == '"') {
+            const std::size_t close = pattern.find(c, i + 1);
+            const std::size_t stop = close == std::string_view::npos ? pattern.size() : close + 1;
+            full.append(pattern.substr(i, stop - i));
+            i = stop;
+        } else if (c == 'y' || c == 'Y') {
+            std::size_t count = 1;
+            while (i + count < pattern.size() && (pattern[i + count] == 'y' || pattern[i + count] == 'Y')) {
+                ++count;
+            }
+            full.append(count <= 2 ? std::string(4, c) : std::string(pattern.substr(i, count)));
+            i += count;
+        } else {
+            full.push_back(c);
+            ++i;
+        }
+    }
+    return full;
+}
+
 std::string dateText(double clockDate, const RegionalSettings& settings) {
     return dateText(localDateFromClockValue(clockDate), settings);
 }

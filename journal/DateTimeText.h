@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "journal/ClockValues.h"
 
@@ -34,6 +35,10 @@ struct RegionalSettings {
 
 std::string dateText(const LocalDate& date, const RegionalSettings& settings);
 std::string dateText(double clockDate, const RegionalSettings& settings);
+
+// `pattern` with the year in full where it has two digits, for dates a reader must not take for
+// another century's.
+std::string withFullYears(std::string_view pattern);
 
 // Hours, minutes and seconds of a count of milliseconds; the milliseconds are dropped and
 // the hours are not limited to a day. A negative count is written with a leading "-".

@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -36,7 +37,9 @@
 #include "DayTotalsModel.h"
 #include "MeasuredJournal.h"
 #include "MeasurementsModel.h"
+#include "DateField.h"
 #include "ProcedureTotalsModel.h"
+#include "ReadableColours.h"
 #include "ShareBarDelegate.h"
 #include "errorbox/Application.h"
 #include "platform/FilePath.h"
@@ -58,7 +61,10 @@ QTableView* makeTable(QAbstractItemModel* model, const QString& name, QWidget* p
     // Rows of one height need no measuring, which hundreds of thousands of rows would take.
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
-    table->horizontalHeader()->setStretchLastSection(true);
+    // Each column as wide as what it shows; room to spare stays empty rather than widening
+    // one column of times beyond reading.
+    table->horizontalHeader()->setStretchLastSection(false);
+    table->setItemDelegate(new ReadableTextDelegate(table));
     table->setSortingEnabled(true);
     // Shown in the journal's order until the user picks a column.
     table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -121,14 +127,6 @@ std::int32_t dayOf(QDate date) {
 
 QString isoDate(std::int32_t day) { return qDateOf(day).toString(Qt::ISODate); }
 
-QDateEdit* makeDateEdit(QWidget* parent, const QString& accessibleName) {
-    auto* edit = new QDateEdit(parent);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    edit->setAccessibleName(accessibleName);
-    return edit;
-}
-
 QString listOfLines(const std::vector<std::size_t>& lines) {
     constexpr std::size_t kLinesNamed = 10;
     const QLocale locale;
@@ -144,7 +142,9 @@ QString listOfLines(const std::vector<std::size_t>& lines) {
 TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, const journal::Recorder& recorder,
                              const journal::Clock& clock, journal::RegionalSettings settings, QWidget* parent)
     : QDialog(parent), journalText_(std::move(journalText)), recorder_(recorder), clock_(clock),
-      settings_(std::move(settings)) {
+      settings_(std::move(settings)), rangeSettings_(settings_) {
+    // The range may span centuries that two digits cannot tell apart.
+    rangeSettings_.shortDatePattern = journal::withFullYears(settings_.shortDatePattern);
     runningTick_ = new QTimer(this);
     runningTick_->setInterval(1000);
     connect(runningTick_, &QTimer::timeout, this, &TTotalsWindow::showRunning);
@@ -160,8 +160,8 @@ TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, const jou
     }
     PeriodBox->setAccessibleName(QStringLiteral("Период"));
     periodLabel->setBuddy(PeriodBox);
-    FromDate = makeDateEdit(this, QStringLiteral("Период с"));
-    ToDate = makeDateEdit(this, QStringLiteral("Период по"));
+    FromDate = new DateField(QStringLiteral("Период с"), this);
+    ToDate = new DateField(QStringLiteral("Период по"), this);
     auto* fromLabel = new QLabel(QStringLiteral("&с"), this);
     auto* toLabel = new QLabel(QStringLiteral("п&о"), this);
     fromLabel->setBuddy(FromDate);
@@ -261,33 +261,61 @@ TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, const jou
     connect(DaysTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { runReportingErrors([this] { narrowToSelectedDays(); }); });
 
-    resize(1000, 600);
     refresh();
-    TotalsTable->resizeColumnsToContents();
-    DaysTable->resizeColumnsToContents();
-    // Room for the bars to tell days apart.
-    DaysTable->setColumnWidth(DayTotalsModel::kTotalColumn,
-                              std::max(DaysTable->columnWidth(DayTotalsModel::kTotalColumn),
-                                       DaysTable->fontMetrics().horizontalAdvance(QStringLiteral("000:00:00")) * 2));
-    MeasurementsTable->resizeColumnsToContents();
-    // The days open with every column in sight, their scroll bar beside them; the
-    // measurements take the rest. The last column stretches over whatever room there is, so
-    // its width is its contents' only while it does not.
-    DaysTable->horizontalHeader()->setStretchLastSection(false);
-    DaysTable->resizeColumnToContents(daysModel_->columnCount() - 1);
-    int daysWidth = 2 * DaysTable->frameWidth() + DaysTable->verticalScrollBar()->sizeHint().width();
-    for (int column = 0; column < daysModel_->columnCount(); ++column) {
-        daysWidth += DaysTable->columnWidth(column);
+    // Sized in the fonts and style the window will be shown in, a style sheet's included.
+    ensurePolished();
+    for (QTableView* table : {TotalsTable, DaysTable, MeasurementsTable}) {
+        table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+        table->resizeColumnsToContents();
     }
-    DaysTable->horizontalHeader()->setStretchLastSection(true);
+    // Every column in sight at first, each table's scroll bar beside it; the days beside the
+    // measurements, a few rows of each.
+    const auto wholeWidth = [](const QTableView* table) {
+        int width = 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width();
+        for (int column = 0; column < table->model()->columnCount(); ++column) {
+            width += table->columnWidth(column);
+        }
+        return width;
+    };
+    const auto heightOfRows = [](const QTableView* table, int fewest, int most) {
+        const int rows = std::clamp(table->model()->rowCount(), fewest, most);
+        return 2 * table->frameWidth() + table->horizontalHeader()->sizeHint().height() +
+               table->horizontalScrollBar()->sizeHint().height() + rows * table->verticalHeader()->defaultSectionSize();
+    };
+    const int daysWidth = wholeWidth(DaysTable);
+    const int measurementsWidth = wholeWidth(MeasurementsTable);
+    const int tablesWidth = std::max(wholeWidth(TotalsTable), daysWidth + lower->handleWidth() + measurementsWidth);
+    const int totalsHeight = heightOfRows(TotalsTable, 4, 8);
+    const int lowerHeight = std::max(heightOfRows(DaysTable, 8, 14), heightOfRows(MeasurementsTable, 8, 14));
+    const int titleHeight = TotalsTable->parentWidget()->layout()->itemAt(0)->sizeHint().height() +
+                            TotalsTable->parentWidget()->layout()->spacing();
     // Room the window gains or loses goes to the measurements.
     lower->setStretchFactor(0, 0);
     lower->setStretchFactor(1, 1);
-    lower->setSizes({daysWidth, std::max(daysWidth, width() - daysWidth)});
+    lower->setSizes({daysWidth, measurementsWidth});
+    splitter->setSizes({titleHeight + totalsHeight, titleHeight + lowerHeight});
+    const QMargins margins = layout->contentsMargins();
+    const QSize around = sizeHint() - splitter->sizeHint();
+    resize(std::max(sizeHint().width(), tablesWidth + margins.left() + margins.right()),
+           around.height() + splitter->handleWidth() + 2 * titleHeight + totalsHeight + lowerHeight);
     TotalsTable->setFocus();
 }
 
 TTotalsWindow::~TTotalsWindow() { disconnect(followsFocus_); }
+
+bool TTotalsWindow::event(QEvent* event) {
+    // A style sheet fixes each widget's palette as it polishes it, so that a new palette (a
+    // theme changed while the window is open) would reach only some of them: polished again,
+    // each takes the new one.
+    if (event->type() == QEvent::ApplicationPaletteChange && !qApp->styleSheet().isEmpty()) {
+        style()->polish(this);
+        for (QWidget* widget : findChildren<QWidget*>()) {
+            widget->style()->polish(widget);
+        }
+        update();
+    }
+    return QDialog::event(event);
+}
 
 bool TTotalsWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* table = qobject_cast<QTableView*>(watched);
@@ -405,7 +433,7 @@ void TTotalsWindow::showSummary() {
         dates = journal::DayRange{period_->days.front().day, period_->days.back().day};
     }
     const auto dateText = [this](std::int32_t day) {
-        return QString::fromStdString(journal::dateText(journal::dateOfDayNumber(day), settings_));
+        return QString::fromStdString(journal::dateText(journal::dateOfDayNumber(day), rangeSettings_));
     };
     PeriodDates->setText(!dates ? QString()
                          : dates->first == dates->last
@@ -489,24 +517,54 @@ void TTotalsWindow::saveCsv(const QString& path) const {
         throw std::runtime_error("The totals were not saved: \"" + QDir::toNativeSeparators(path).toStdString() +
                                  "\" is the journal. Choose another file name.");
     }
+    // What the window shows: with days selected, the procedures and measurements are already
+    // those of these days, and so are the days written.
+    const bool daysSelected = DaysTable->selectionModel()->hasSelection();
     const std::string csv = journal::measurementsCsv(totalsInViewOrder(false), measurementsInViewOrder(false),
-                                                     daysInViewOrder(false), settings_, csvSeparator());
+                                                     daysInViewOrder(daysSelected), settings_, csvSeparator());
     journal::writeFileAtomically(toFilePath(path), csv, QDir::toNativeSeparators(path).toStdString());
+    lastCsvFolder() = QFileInfo(path).absolutePath();
+}
+
+QString& TTotalsWindow::lastCsvFolder() {
+    // For this run only: the program keeps no settings of its own.
+    static QString folder;
+    return folder;
+}
+
+QString TTotalsWindow::csvDialogStart() const {
+    const QString& last = lastCsvFolder();
+    const QDir folder = !last.isEmpty() && QFileInfo(last).isDir() ? QDir(last) : QDir::current();
+    return folder.filePath(suggestedFileName());
 }
 
 QString TTotalsWindow::suggestedFileName() const {
-    if (!periodDays_) {
+    std::vector<std::int32_t> selected;
+    for (const QModelIndex& index : DaysTable->selectionModel()->selectedRows()) {
+        selected.push_back(daysModel_->at(daysModel_->rowAt(index.row())).day);
+    }
+    std::sort(selected.begin(), selected.end());
+    std::optional<journal::DayRange> days = periodDays_;
+    // Days chosen here and there are told apart from all the days between them.
+    QString some;
+    if (!selected.empty()) {
+        days = journal::DayRange{selected.front(), selected.back()};
+        const auto count = static_cast<std::int32_t>(selected.size());
+        if (count != selected.back() - selected.front() + 1) {
+            some = QStringLiteral(", выбрано дней %1").arg(count);
+        }
+    }
+    if (!days) {
         return QStringLiteral("итоги.csv");
     }
-    if (periodDays_->first == periodDays_->last) {
-        return QStringLiteral("итоги %1.csv").arg(isoDate(periodDays_->first));
+    if (days->first == days->last) {
+        return QStringLiteral("итоги %1.csv").arg(isoDate(days->first));
     }
-    return QStringLiteral("итоги %1 - %2.csv").arg(isoDate(periodDays_->first), isoDate(periodDays_->last));
+    return QStringLiteral("итоги %1 - %2%3.csv").arg(isoDate(days->first), isoDate(days->last), some);
 }
 
 void TTotalsWindow::askAndSaveCsv() {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить итоги"),
-                                                      QDir::current().filePath(suggestedFileName()),
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить итоги"), csvDialogStart(),
                                                       QStringLiteral("CSV (*.csv)"));
     if (!path.isEmpty()) {
         saveCsv(path);

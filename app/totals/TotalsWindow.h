@@ -32,7 +32,7 @@ class ProcedureTotalsModel;
 // the procedures and measurements to them. It reads the journal when opened and on
 // "Обновить", never on every key: reading a long journal takes a noticeable moment; choosing
 // another period reads nothing again. "Копировать" puts rows on the clipboard as
-// tab-separated text; "Сохранить CSV…" writes the three tables to a file.
+// tab-separated text; "Сохранить CSV…" writes the three tables as shown to a file.
 class TTotalsWindow : public QDialog {
     Q_OBJECT
 
@@ -73,25 +73,32 @@ public:
     journal::Period period() const;
     // The days of the period shown, nothing for the whole journal.
     std::optional<journal::DayRange> periodDays() const;
-    // What "Сохранить CSV…" offers to name the file: with the period's dates.
+    // What "Сохранить CSV…" offers to name the file: with the dates of the days selected, or
+    // else of the period.
     QString suggestedFileName() const;
+    // Where the save dialog opens: the suggested name in the folder the last CSV of this run
+    // went to, or else in the current folder.
+    QString csvDialogStart() const;
 
     // What "Копировать" puts on the clipboard: the rows selected in the table used last, or the
     // whole table of procedures when none is selected there. Tab-separated, with a header row.
     std::string copiedText() const;
     void copyRows();
-    // The three tables, in the order shown, as CSV, written atomically to `path`. The separator is
-    // ';' where the user's decimal separator is a comma, ',' elsewhere.
+    // The three tables as shown, in their order, as CSV, written atomically to `path`: with days
+    // selected, those days and their procedures and measurements. The separator is ';' where the
+    // user's decimal separator is a comma, ',' elsewhere.
     void saveCsv(const QString& path) const;
 
     // ';' or ',' for the user's decimal separator.
     static char csvSeparator();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void askAndSaveCsv();
+    static QString& lastCsvFolder();
     void applyPeriod();
     void narrowToSelectedDays();
     void showPart(const std::shared_ptr<const JournalPart>& part);
@@ -107,6 +114,7 @@ private:
     const journal::Recorder& recorder_;
     const journal::Clock& clock_;
     const journal::RegionalSettings settings_;
+    journal::RegionalSettings rangeSettings_; // settings_ with four-digit years
     ProcedureTotalsModel* totalsModel_;
     DayTotalsModel* daysModel_;
     MeasurementsModel* measurementsModel_;

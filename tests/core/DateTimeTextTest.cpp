@@ -39,6 +39,20 @@ TEST(DateText, FollowsThePattern) {
     }
 }
 
+TEST(DateText, WithFullYears) {
+    struct Case {
+        std::string pattern;
+        std::string expected; // 30 December 1946
+    };
+    const std::vector<Case> cases{
+        {"m/d/yy", "12/30/1946"},    {"d/m/y", "30/12/1946"},        {"dd.MM.YYYY", "30.12.1946"},
+        {"yyy-mm-dd", "1946-12-30"}, {"d 'yy' \"y\" yy", "30 yy y 1946"}, {"'unclosed yy", "unclosed yy"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(journal::dateText({1946, 12, 30}, withPattern(journal::withFullYears(c.pattern))), c.expected) << c.pattern;
+    }
+}
+
 TEST(DateText, OfAClockDateValue) {
     // Day 40625 counted from 30 December 1899 is 23 March 2011.
     EXPECT_EQ(journal::dateText(40625.0, withPattern("dd.mm.yyyy")), "23.03.2011");
