@@ -11,11 +11,16 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QTimer>
 
 #include "errorbox/Application.h"
+#include "form/FormFit.h"
 #include "form/KeyboardMenuBar.h"
 #include "loading/FolderJournalNote.h"
 #include "loading/JournalLoading.h"
@@ -69,7 +74,6 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     MenuItem3 = ui_->MenuItem3;
     MenuItem4 = ui_->MenuItem4;
 
-    fitNameRow();
     keepJournalLinesLeftToRight();
     // A pasted name is never cut short without a word: one the journal cannot take is
     // refused whole at Start instead (journal::kLongestProcedureName).
@@ -82,8 +86,12 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    // Made now, with its flags: where the platform knows a window's frame before it shows, it
+    // knows it from here on.
+    create();
+    fitToFont();
     setFixedSize(sizeHint());
-    move(396, 175); // where the window was designed to open
+    openWhereDesigned();
 
     // The name comes first in a measurement, so that is where typing goes.
     Edit1->setFocus();
@@ -152,18 +160,62 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
 
 TForm1::~TForm1() = default;
 
-// The design leaves the label 113 pixels; where the platform's font needs more, the field
-// and the button move right by as much, keeping their sizes and the gaps between them.
-void TForm1::fitNameRow() {
-    const QSize wanted = Label1->sizeHint();
-    const int extra = std::max(0, wanted.width() - Label1->width());
-    if (wanted.height() > Label1->height()) {
-        const int centre = Edit1->geometry().center().y();
-        Label1->setGeometry(Label1->x(), centre - wanted.height() / 2, Label1->width(), wanted.height());
+// The design's positions and sizes at the font it was drawn for; a larger font (a style
+// sheet, the platform's theme, the system's text size) gets controls that show it whole,
+// in a window as large as they need, still of a fixed size.
+void TForm1::fitToFont() {
+    for (QWidget* widget : std::initializer_list<QWidget*>{Label1, Edit1, Button1, MainMenu1, Memo1}) {
+        widget->ensurePolished(); // a style sheet's font is the widget's only once polished
     }
-    Label1->resize(Label1->width() + extra, Label1->height());
-    Edit1->move(Edit1->x() + extra, Edit1->y());
-    Button1->move(Button1->x() + extra, Button1->y());
+    FormNeeds needs;
+    needs.label = Label1->sizeHint();
+    needs.lineSpacing = std::max(Label1->fontMetrics().lineSpacing(), Edit1->fontMetrics().lineSpacing());
+    // The text and the style's own margins, frame and default indicator: what the style needs
+    // to show the caption, without a minimum width of its own for looks.
+    QStyleOptionButton option;
+    option.initFrom(Button1);
+    option.features = Button1->autoDefault() ? QStyleOptionButton::AutoDefaultButton : QStyleOptionButton::None;
+    const QStyle* style = Button1->style();
+    const int chrome = style->pixelMetric(QStyle::PM_ButtonMargin, &option, Button1) +
+                       2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, Button1) +
+                       (Button1->autoDefault() ? 2 * style->pixelMetric(QStyle::PM_ButtonDefaultIndicator, &option, Button1) : 0);
+    for (const std::string_view caption : {journal::kStartCaption, journal::kStopCaption}) {
+        const QString text = QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+        // With room for a letter on either side, as the design gives its captions.
+        needs.buttonWidth = std::max(needs.buttonWidth, Button1->fontMetrics().horizontalAdvance(text) + chrome +
+                                                            2 * Button1->fontMetrics().averageCharWidth());
+    }
+    needs.menuBarWidth = MainMenu1->sizeHint().width();
+    needs.memoLineSpacing = Memo1->fontMetrics().lineSpacing();
+    if (const QScreen* on = screen()) {
+        needs.heightAvailable = on->availableGeometry().height() - likelyFrame().top() - likelyFrame().bottom() -
+                                MainMenu1->sizeHint().height();
+    }
+
+    const FormGeometry fitted = fitForm(needs);
+    Label1->setGeometry(fitted.label);
+    Edit1->setGeometry(fitted.field);
+    Button1->setGeometry(fitted.button);
+    Memo1->setGeometry(fitted.memo);
+    centralWidget()->setFixedSize(fitted.client);
+}
+
+// The frame the window will have: the platform's, where it is known before the window is
+// shown, or else a border of a few pixels and a title bar of two lines of the platform's text
+// (the window manager's, not a style sheet's).
+QMargins TForm1::likelyFrame() const {
+    const QMargins known = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    return known.isNull() ? QMargins(4, 2 * QFontMetrics(QApplication::font()).height() + 8, 4, 4) : known;
+}
+
+// Where the window was designed to open, unless part of it would be off the screen there (a
+// large font, a scaled screen). Where the frame is not known yet, the window manager puts it
+// around the position given (seen with openbox).
+void TForm1::openWhereDesigned() {
+    const QPoint designed(396, 175);
+    const bool frameKnown = windowHandle() && !windowHandle()->frameMargins().isNull();
+    const QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+    move(on ? openingPosition(designed, size(), likelyFrame(), frameKnown, on->availableGeometry()) : designed);
 }
 
 // The journal's own words, dates and times read left to right, so a line is laid out that

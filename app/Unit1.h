@@ -124,7 +124,9 @@ private:
     // Loads research.txt, as Загрузить does; false when the user stopped a long load. A
     // missing research.txt is an empty journal and leaves the journal shown as it is.
     bool loadJournalFile(bool missingIsEmpty);
-    void fitNameRow();
+    void fitToFont();
+    void openWhereDesigned();
+    QMargins likelyFrame() const;
     void keepJournalLinesLeftToRight();
     // Puts `bytes` in the memo in place of its journal, keeping the journal replaced when it
     // has unsaved changes; a long journal is shown without holding the window. False when
