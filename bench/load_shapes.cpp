@@ -105,6 +105,12 @@ std::string randomBytes(std::size_t size) {
     return noise;
 }
 
+std::string lfJournal(std::size_t size) {
+    std::string journal = bench::journalOfSize(size);
+    std::erase(journal, '\r');
+    return journal;
+}
+
 struct Case {
     const char* name;
     std::string bytes;
@@ -119,6 +125,7 @@ void printCases(const std::string& self) {
     cases.push_back({"clean journal, 10 MB", bench::journalOfSize(10 * kMegabyte), 3});
     cases.push_back({"clean journal, 30 MB", bench::journalOfSize(30 * kMegabyte), 3});
     cases.push_back({"random bytes, 10 MB", randomBytes(10 * kMegabyte), 3});
+    cases.push_back({"a clean journal with LF breaks, 30 MB", lfJournal(30 * kMegabyte), 1});
     for (const std::size_t lines : {250'000, 500'000, 1'000'000, 2'000'000}) {
         cases.push_back({"", repeated("\r\n", 2 * lines), lines > 1'000'000 ? 1 : 3});
     }
