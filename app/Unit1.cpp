@@ -24,6 +24,7 @@
 #include "form/KeyboardMenuBar.h"
 #include "loading/FolderJournalNote.h"
 #include "loading/JournalLoading.h"
+#include "loading/LoadRefusal.h"
 #include "naming/ProcedureNameCompleter.h"
 #include "platform/FileVersionInfo.h"
 #include "platform/FreedMemory.h"
@@ -442,7 +443,10 @@ bool TForm1::loadJournalFile(bool missingIsEmpty) {
     if (!bytes) {
         return false;
     }
-    journal::checkShowable(*bytes, journal::kJournalFileName, kShowLimits);
+    if (const std::optional<journal::ShowRefusal> refusal = journal::refusalOf(*bytes, kShowLimits)) {
+        tellRefusal(this, QStringLiteral("Журнал «research.txt» не показан"), *refusal);
+        return false;
+    }
     // Loading what is shown already leaves caret, undo history and text alone.
     if (!Memo1->holds(*bytes) && !replaceJournal(std::move(*bytes), journal::VersionReason::Load)) {
         return false;
@@ -478,7 +482,10 @@ void TForm1::MenuItem3Click() {
     // research.txt is not touched until the user saves.
     const auto show = [this](const std::string& bytes) {
         runReportingErrors([this, &bytes] {
-            journal::checkShowable(bytes, "the earlier version", kShowLimits);
+            if (const std::optional<journal::ShowRefusal> refusal = journal::refusalOf(bytes, kShowLimits)) {
+                tellRefusal(this, QStringLiteral("Прежняя версия журнала не показана"), *refusal);
+                return;
+            }
             if (!Memo1->holds(bytes) && replaceJournal(bytes, journal::VersionReason::EarlierVersion)) {
                 recovery_->update();
             }

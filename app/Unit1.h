@@ -83,11 +83,11 @@ public:
     // Files larger than this are refused on load: the memo needs many times a file's size.
     static constexpr std::uintmax_t kLoadLimit = std::uintmax_t{256} << 20;
     // Files past these are refused before anything is replaced (a journal the program held
-    // itself, restored, never is). The memo costs about 120 bytes for each line: about as many
-    // lines as a clean journal of the load limit has. And it lays a line out whole, in time
+    // itself, restored, never is): one that would take far longer to show than a journal of
+    // its size, as bench/load_shapes measures. And the memo lays a line out whole, in time
     // that grows with the square of a line without spaces: 32 KiB take some 160 ms to show
     // and 80 ms a key to type into on a busy machine here, 128 KiB take 2.4 s and 1.2 s.
-    static constexpr journal::ShowLimits kShowLimits{6'000'000, std::size_t{32} << 10};
+    static constexpr journal::ShowLimits kShowLimits{std::size_t{32} << 10};
     // The totals open follow the journal at most this often: reading a long journal's
     // measurements takes some tens of milliseconds.
     static constexpr int kTotalsFollowMs = 400;
@@ -121,7 +121,8 @@ private:
     void bindMenuToTheKeyboard();
     // A click on the button while the name list is open closes the list and is the click.
     void letTheButtonTakeClicksOverTheNames();
-    // Loads research.txt, as Загрузить does; false when the user stopped a long load. A
+    // Loads research.txt, as Загрузить does; false when the user stopped a long load or the
+    // file was refused, both changing nothing. A
     // missing research.txt is an empty journal and leaves the journal shown as it is.
     bool loadJournalFile(bool missingIsEmpty);
     void fitToFont();

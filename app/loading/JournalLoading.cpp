@@ -30,11 +30,16 @@ JournalLoading::JournalLoading(QMainWindow& window, TMemo& memo)
     layout->setContentsMargins(4, 2, 4, 2);
     bar_ = new QProgressBar(panel_);
     bar_->setObjectName(QStringLiteral("loadingProgress"));
-    bar_->setRange(0, 1000);
+    // In percent, which is what a screen reader reads out as the bar's value.
+    bar_->setRange(0, 100);
     bar_->setTextVisible(false);
     bar_->setAccessibleName(QStringLiteral("Загрузка журнала"));
+    showPercent(0);
     cancelButton_ = new QPushButton(QStringLiteral("Отмена"), panel_);
     cancelButton_->setObjectName(QStringLiteral("loadingCancel"));
+    // Clicked or reached with Tab on purpose, never given the keys by itself: a Space or Enter
+    // typed on into the journal would throw the load away.
+    cancelButton_->setFocusPolicy(Qt::TabFocus);
     layout->addWidget(bar_, 1);
     layout->addWidget(cancelButton_);
     connect(cancelButton_, &QPushButton::clicked, this, &JournalLoading::cancel);
@@ -149,6 +154,7 @@ std::optional<std::string> JournalLoading::prepare(std::string bytes) {
 void JournalLoading::runSlices(TMemo::Preparation& preparation) {
     QElapsedTimer elapsed;
     elapsed.start();
+    showPercent(0);
     QEventLoop loop;
     std::exception_ptr failed;
     // One slice each time the window has nothing else to do.
@@ -161,7 +167,7 @@ void JournalLoading::runSlices(TMemo::Preparation& preparation) {
                 return;
             }
             preparation.step();
-            bar_->setValue(static_cast<int>(preparation.progress() * 1000));
+            showPercent(static_cast<int>(preparation.progress() * 100));
             if (preparation.done()) {
                 loop.quit();
             } else if (panel_->isHidden() && elapsed.elapsed() >= kQuietMs) {
@@ -185,14 +191,28 @@ void JournalLoading::showProgress() {
     panel_->setGeometry(memo.x(), memo.bottom() + 1 - height, memo.width(), height);
     panel_->show();
     panel_->raise();
-    cancelButton_->setFocus();
     emit progressShown();
+}
+
+void JournalLoading::showPercent(int percent) {
+    if (percent == bar_->value()) {
+        return;
+    }
+    // What a screen reader says of it beside its name: the words with the number, ready
+    // when the value says it changed.
+    bar_->setAccessibleDescription(QStringLiteral("Загружено %1\u00a0%").arg(percent));
+    bar_->setValue(percent);
 }
 
 // Disables every control of the program but the cancel: the main window's, its menu's, and
 // those of any other window open.
 void JournalLoading::holdControls() {
     focused_ = QApplication::focusWidget();
+    // The keys go to the window meanwhile, where nothing but Escape does anything: a control
+    // disabled would hand them on to the next one that takes them.
+    if (focused_) {
+        focused_->clearFocus();
+    }
     const auto hold = [this](QWidget* widget) {
         if (widget && widget != panel_ && widget->isEnabled()) {
             widget->setEnabled(false);

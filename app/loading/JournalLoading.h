@@ -21,7 +21,8 @@ class QWidget;
 // a slice at a time while the window paints, moves and answers; past a moment a progress bar
 // shows over the bottom of the memo with "Отмена" (Escape too). Meanwhile every other control
 // of the program is disabled, so that nothing typed or clicked lands in a journal that is
-// about to go, or in one half-built; a cancel leaves everything as it was.
+// about to go, or in one half-built; a cancel leaves everything as it was. The focus stays
+// with the window and goes back where it was after the load: no key but Escape stops it.
 class JournalLoading : public QObject {
     Q_OBJECT
 
@@ -57,6 +58,7 @@ private:
     // Prepares slice by slice until done or cancelled, the window going on between slices.
     void runSlices(TMemo::Preparation& preparation);
     void showProgress();
+    void showPercent(int percent);
     // Holds every control but the cancel for as long as it lives.
     class Held;
     void holdControls();

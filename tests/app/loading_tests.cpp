@@ -1,4 +1,8 @@
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
+#include <QLocale>
+#include <QProgressBar>
 #include <QMessageBox>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -231,11 +235,20 @@ private slots:
         QTest::newRow("invalid UTF-8 everywhere") << invalid << QString();
         QTest::newRow("many empty lines") << QByteArray("\r\n").repeated(JournalLoading::kAtOnce / 2 + 4096) << QString();
         const auto longest = static_cast<qsizetype>(TForm1::kShowLimits.lineBytes);
+        const auto number = [](qsizetype n) { return QLocale(QLocale::Russian).toString(n); };
         QTest::newRow("the longest line shown") << QByteArray(longest, 'x') << QString();
         QTest::newRow("all NUL") << QByteArray(longest, '\0') << QString();
-        QTest::newRow("a line too long") << QByteArray(longest + 1, 'x') + "\r\n"
-                                         << QStringLiteral("it has a line of %1 bytes").arg(longest + 1);
+        QTest::newRow("a line too long")
+            << QByteArray(longest + 1, 'x') + "\r\n"
+            << QStringLiteral("Журнал «research.txt» не показан: в нём строка длиной %1 байт, а показываются строки "
+                              "до %2 байт.")
+                   .arg(number(longest + 1), number(longest));
+        QTest::newRow("millions of empty lines")
+            << QByteArray("\r\n").repeated(3'000'000)
+            << QStringLiteral("Журнал «research.txt» не показан: строк в нём %1, а журнал такого размера").arg(number(3'000'001));
     }
+    // A refusal is told in an information box, in the program's own words: what was found,
+    // and that the journal shown is as it was.
     void hostileFilesLoadByteForByteOrAreRefused() {
         QFETCH(QByteArray, file);
         QFETCH(QString, refusal);
@@ -243,7 +256,13 @@ private slots:
         form->Memo1->replaceText("before\r\n");
         testsupport::writeFile("research.txt", bytes);
         const State before = state();
-        windowtest::BoxAnswerer box(windowtest::press(QMessageBox::Ok));
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString title;
+        windowtest::BoxAnswerer box([&](QMessageBox& shown) {
+            icon = shown.icon();
+            title = shown.windowTitle();
+            shown.button(QMessageBox::Ok)->click();
+        });
         window->clickMenu(form->MenuItem2);
         if (refusal.isEmpty()) {
             QVERIFY(!box.seen);
@@ -253,25 +272,47 @@ private slots:
             QVERIFY(testsupport::readFile("research.txt") == bytes);
         } else {
             QVERIFY(box.seen);
-            QVERIFY2(box.text.contains(refusal), qPrintable(box.text));
+            QVERIFY2(box.text.startsWith(refusal), qPrintable(box.text));
+            QVERIFY2(box.text.endsWith(QStringLiteral("Журнал в окне не изменён.")), qPrintable(box.text));
+            QCOMPARE(icon, QMessageBox::Information);
+            QCOMPARE(title, QStringLiteral("Журнал не показан"));
             QVERIFY(state() == before);
         }
         checkControlsBack();
     }
 
-    void aLongLoadShowsItsProgress() {
-        testsupport::writeFile("research.txt", longJournal(16 * JournalLoading::kAtOnce));
+    // A load that takes a while shows its progress, its percentage in words for a screen
+    // reader, and leaves the keys where they were: a stray Space, Enter or letter stops
+    // nothing and lands nowhere, and the focus is back where it was once the load is done.
+    void aLongLoadShowsItsProgressAndKeepsTheFocus() {
+        const std::string file = longJournal(16 * JournalLoading::kAtOnce);
+        testsupport::writeFile("research.txt", file);
+        form->activateWindow();
+        form->Memo1->setFocus();
         QSignalSpy shown(&loading(), &JournalLoading::progressShown);
-        connect(&loading(), &JournalLoading::progressShown, this, [this] {
+        QStringList heard;
+        auto* bar = form->findChild<QProgressBar*>("loadingProgress");
+        connect(&loading(), &JournalLoading::progressShown, this, [&] {
             auto* cancel = form->findChild<QPushButton*>("loadingCancel");
             QVERIFY(cancel->isVisible());
-            QVERIFY(cancel->hasFocus());
-            QTest::keyClick(cancel, Qt::Key_Escape);
+            QVERIFY(!cancel->hasFocus());
+            for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_X}) {
+                QWidget* focused = QApplication::focusWidget();
+                QTest::keyClick(focused ? focused : form, key);
+            }
+            QVERIFY(loading().running());
+        });
+        connect(bar, &QProgressBar::valueChanged, this, [&] {
+            QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(bar);
+            heard << reader->text(QAccessible::Name) + u' ' + reader->text(QAccessible::Description);
         });
         window->clickMenu(form->MenuItem2);
         QCOMPARE(shown.count(), 1);
-        QVERIFY(form->Memo1->text().empty());
+        QVERIFY(form->Memo1->holds(file));
         QVERIFY(!form->findChild<QPushButton*>("loadingCancel")->isVisible());
+        QCOMPARE(QApplication::focusWidget(), form->Memo1);
+        QVERIFY(heard.contains(QStringLiteral("Загрузка журнала Загружено 50\u00a0%")));
+        QVERIFY(heard.contains(QStringLiteral("Загрузка журнала Загружено 100\u00a0%")));
     }
 };
 

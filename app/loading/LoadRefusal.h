@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+#include "journal/ShowLimits.h"
+
+class QWidget;
+
+// What the window says when it does not show a journal: what was found, what it shows, and
+// that the journal shown is as it was. `refused` opens the sentence ("Журнал «research.txt»
+// не показан").
+QString refusalText(const QString& refused, const journal::ShowRefusal& refusal);
+// Says so in an information box: a refusal that changes nothing is no error.
+void tellRefusal(QWidget* parent, const QString& refused, const journal::ShowRefusal& refusal);
