@@ -5,7 +5,8 @@
 ; installed and nothing else, so the user's journals stay wherever they are. A newer version
 ; installs over an older one; an earlier installation for all users (Program Files, whose
 ; Start-menu entry started everyone in the installing account's Documents) is removed first.
-; Pages and messages are in Russian, like the program; /S installs and uninstalls silently.
+; Pages and messages are in Russian, like the program; /S installs and uninstalls silently, and
+; /S /START then starts the program as the last page's box does.
 ; scripts/package-windows.sh passes VERSION, STAGE (the folder with timejournal.exe and
 ; README.txt), ICON and OUTFILE.
 ; The program is x64, so the installer may be too; Wine without 32-bit support runs only x64.
@@ -14,6 +15,7 @@ SetCompressor /SOLID lzma
 
 !include MUI2.nsh
 !include LogicLib.nsh
+!include FileFunc.nsh
 
 !define PRODUCT "Фиксация времени"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
@@ -39,10 +41,9 @@ ShowUninstDetails show
 !define MUI_ABORTWARNING
 ; Asked with the plain name otherwise, in a sentence that inflects it too.
 !define MUI_ABORTWARNING_TEXT "Вы действительно хотите отменить установку «${PRODUCT}»?"
-; Started through its Start-menu entry, so that it starts where it will start every day.
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Запустить «${PRODUCT}»"
-!define MUI_FINISHPAGE_RUN_FUNCTION StartThroughShortcut
+!define MUI_FINISHPAGE_RUN_FUNCTION StartProgram
 
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -61,8 +62,31 @@ Function un.onInit
     SetRegView 64
 FunctionEnd
 
-Function StartThroughShortcut
-    ExecShell "" "${SHORTCUT}"
+; Started where its Start-menu entry starts it every day, in the user's Documents, but by the
+; program's own path: Wine starts an entry by the path it keeps in the ANSI code page, which
+; cannot spell every profile folder's name, so through the entry it started nothing for them.
+Function StartProgram
+    SetOutPath "$DOCUMENTS"
+    ClearErrors
+    Exec '"$INSTDIR\timejournal.exe"'
+    ${If} ${Errors}
+        ; Installed all the same; a silent install that was to start it says so by its status.
+        SetErrorLevel 2
+        MessageBox MB_OK|MB_ICONEXCLAMATION "Не удалось запустить «$INSTDIR\timejournal.exe». Запустите «${PRODUCT}» из меню «Пуск»." /SD IDOK
+    ${EndIf}
+FunctionEnd
+
+; Silent installs have no last page; /START does what its box does.
+Function .onInstSuccess
+    ${IfNot} ${Silent}
+        Return
+    ${EndIf}
+    ${GetParameters} $0
+    ClearErrors
+    ${GetOptions} $0 "/START" $1
+    ${IfNot} ${Errors}
+        Call StartProgram
+    ${EndIf}
 FunctionEnd
 
 ; The all-users installation of earlier versions goes through its own uninstaller, which needs
