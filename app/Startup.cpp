@@ -6,6 +6,7 @@
 
 #include "errorbox/Application.h"
 #include "recovery/RecoveryCopy.h"
+#include "platform/FreedMemory.h"
 #include "platform/RegionalSettingsReader.h"
 #include "platform/SystemClock.h"
 #include "platform/TerminationSignals.h"
@@ -25,6 +26,7 @@ QIcon applicationIcon() {
 } // namespace
 
 int runProgram(int& argc, char** argv, const std::function<void(TForm1&)>& whenCreated) {
+    returnLargeBlocksWhenFreed();
     // The icons live in this static library, which the linker would otherwise leave out.
     Q_INIT_RESOURCE(icons);
     TApplication application(argc, argv);

@@ -21,3 +21,5 @@ echo "== running_cost"
 bench/running_cost.sh build/bench/app/timejournal
 echo "== running_memory"
 bench/running_memory.sh build/bench/bench/running_memory
+echo "== selection"
+bench/selection.sh build/bench/bench/selection_bench

@@ -139,6 +139,26 @@ void insertShownLine(QTextCursor& cursor, std::string_view bytes) {
     }
 }
 
+// The characters of `shown`, as the document shows them, as a copy gives them.
+QString asCopied(QString shown) {
+    for (QChar& c : shown) {
+        switch (c.unicode()) {
+        case u'\u2029':
+        case u'\u2028':
+        case u'\uFDD0':
+        case u'\uFDD1':
+            c = u'\n';
+            break;
+        case u'\u00A0':
+            c = u' ';
+            break;
+        default:
+            break;
+        }
+    }
+    return withoutLoneSurrogates(std::move(shown));
+}
+
 // What the memo's formats say beyond the text, by format index.
 struct FormatMeaning {
     LineBreak lineBreak = LineBreak::CrLf;
@@ -322,6 +342,54 @@ QString withoutLoneSurrogates(QString text) {
         }
     }
     return text;
+}
+
+QString copiedText(const QTextDocument& document, int from, int to) {
+    QString text;
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+        const int separator = block.position() + block.length() - 1;
+        const int start = std::max(from, block.position());
+        const int end = std::min(to, separator);
+        if (end > start) {
+            text += block.text().mid(start - block.position(), end - start);
+        }
+        if (separator < to) {
+            text += u'\n';
+        }
+    }
+    return asCopied(std::move(text));
+}
+
+QString copiedText(std::string_view bytes) {
+    QString shown(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    auto* const units = reinterpret_cast<char16_t*>(shown.data());
+    if (const std::optional<std::size_t> decoded = journal::decodeUtf8(bytes, units)) {
+        // The usual journal, decoded whole: its line breaks are the document's, and a
+        // character the document would take for one is U+FFFD inside its line.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < *decoded; ++i) {
+            char16_t c = units[i];
+            if (c == u'\r') {
+                if (i + 1 < *decoded && units[i + 1] == u'\n') {
+                    ++i;
+                }
+                c = u'\n';
+            } else if (isBlockSeparator(c)) {
+                c = u'\uFFFD';
+            }
+            units[kept++] = c;
+        }
+        shown.truncate(static_cast<qsizetype>(kept));
+        return asCopied(std::move(shown));
+    }
+    shown.clear();
+    journal::forEachLine(bytes, [&shown](const journal::Line& line) {
+        shown += shownText(line.text).text;
+        if (line.lineBreak != LineBreak::None) {
+            shown += QChar::ParagraphSeparator;
+        }
+    });
+    return asCopied(std::move(shown));
 }
 
 bool endsWithLineBreak(const QTextDocument& document) {

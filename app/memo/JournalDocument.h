@@ -64,6 +64,14 @@ void markShownJournal(QTextDocument& document, const ShownJournal& shown);
 // since in the document one stands for a byte of a file.
 QString withoutLoneSurrogates(QString text);
 
+// Text as a copy gives it to other programs, which is the toolkit's plain text of what the
+// document shows: every line break, and every character plain text takes for one, an LF; a
+// no-break space a space; a byte of a file that is no UTF-8 U+FFFD. Of the document's
+// positions [from, to):
+QString copiedText(const QTextDocument& document, int from, int to);
+// and of a journal's bytes, as the document shows them.
+QString copiedText(std::string_view bytes);
+
 // Appends bytes at the end of the document, as one edit; returns a cursor after them.
 QTextCursor appendJournalBytes(QTextDocument& document, std::string_view bytes);
 bool endsWithLineBreak(const QTextDocument& document);

@@ -54,10 +54,15 @@ JournalHistory::Era JournalHistory::newEra(QTextDocument* document, const journa
     return Era{document, JournalRuns(runPositions_), false, 0, std::nullopt, {StepState{recorder, false}}, recorder};
 }
 
-journal::JournalSnapshot JournalHistory::snapshot() const {
+const JournalRuns& JournalHistory::freshRuns() const {
     const Era& era = eras_[current_];
     freshenRuns(*era.document, era.runs);
-    journal::JournalSnapshot snapshot = era.runs.snapshot();
+    return era.runs;
+}
+
+journal::JournalSnapshot JournalHistory::snapshot() const {
+    const Era& era = eras_[current_];
+    journal::JournalSnapshot snapshot = freshRuns().snapshot();
     if (era.byteOrderMark && !era.document->isEmpty()) {
         static const auto mark = std::make_shared<const std::string>(journal::kByteOrderMark);
         snapshot.pieces.insert(snapshot.pieces.begin(), mark);

@@ -51,6 +51,9 @@ public:
     bool byteOrderMark() const { return eras_[current_].byteOrderMark; }
     // The shown journal's bytes, with its mark: the stale runs gathered anew from its document.
     journal::JournalSnapshot snapshot() const;
+    // The shown journal's runs, the stale ones gathered anew from its document: each run's
+    // bytes and the document positions they take.
+    const JournalRuns& freshRuns() const;
     // The shown journal's document has a new text, whose bytes are `runs`; its undo stack
     // starts there.
     void shownAnew(std::vector<JournalRuns::Run> runs, bool byteOrderMark);

@@ -4,6 +4,7 @@
 #include "JournalBuild.h"
 #include "JournalDocument.h"
 #include "MemoDocument.h"
+#include "SelectionMimeData.h"
 #include "journal/JournalFile.h"
 
 #include <QClipboard>
@@ -17,7 +18,6 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTextCursor>
-#include <QTextDocumentFragment>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -353,11 +353,20 @@ bool TMemo::wholeSelected() const {
 void TMemo::copyWhole() { QGuiApplication::clipboard()->setText(withoutLoneSurrogates(document()->toPlainText())); }
 
 QMimeData* TMemo::createMimeDataFromSelection() const {
-    // Plain text as shown: a byte of the file that is no UTF-8 is a replacement character
-    // anywhere else.
-    auto* data = new QMimeData;
-    data->setText(withoutLoneSurrogates(textCursor().selection().toPlainText()));
-    return data;
+    // Every selection on X11 comes here at once, to become the primary selection: the
+    // toolkit's own copy of a whole long journal would hold the window for seconds.
+    const QTextCursor cursor = textCursor();
+    return new SelectionMimeData(*document(), history_->freshRuns().runs(), cursor.selectionStart(),
+                                 cursor.selectionEnd());
+}
+
+bool TMemo::canInsertFromMimeData(const QMimeData* source) const {
+    // Asked on every move of a drag over the memo: the memo's own selection says whether it
+    // has text without making it.
+    if (const auto* selection = dynamic_cast<const SelectionMimeData*>(source)) {
+        return !selection->empty();
+    }
+    return QPlainTextEdit::canInsertFromMimeData(source);
 }
 
 void TMemo::switchTo(std::size_t index) {

@@ -54,6 +54,7 @@ public:
     void replace(std::size_t index, std::vector<Run> fresh);
 
     int positions() const { return positions_; }
+    const std::vector<Run>& runs() const { return runs_; }
     // The last byte before the run at `index`, if there is one.
     std::optional<char> byteBefore(std::size_t index) const;
     // Every run must be fresh.

@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 
 #include <functional>
 #include <random>
@@ -11,6 +12,7 @@
 #include "AppTestMain.h"
 #include "MemoBytes.h"
 #include "memo/JournalMemo.h"
+#include "memo/SelectionMimeData.h"
 #include "platform/RegionalSettingsReader.h"
 
 namespace {
@@ -67,6 +69,17 @@ void typeAt(TMemo& memo, int block, int column, const QString& text) {
     }
 }
 
+// A memo whose selection can be asked for as other programs ask for it.
+class SelectingMemo : public TMemo {
+public:
+    using TMemo::TMemo;
+    std::unique_ptr<QMimeData> selectionData() const { return std::unique_ptr<QMimeData>(createMimeDataFromSelection()); }
+};
+
+// What a copy of the selection gave while the toolkit made it: its own copy of the selected
+// fragment, as plain text.
+QString toolkitCopy(const QTextCursor& selection) { return withoutLoneSurrogates(selection.selection().toPlainText()); }
+
 } // namespace
 
 class MemoTest : public QObject {
@@ -104,6 +117,76 @@ private slots:
         memo.typeText(QString(QChar(0xDCFF)) + QChar(0xD800) + QStringLiteral("\U0001F600"));
         QCOMPARE(memo.text(), std::string("ok\r\nbad \xff here\xef\xbf\xbd\xef\xbf\xbd\xf0\x9f\x98\x80"));
         memo.markSaved();
+    }
+
+    // Other programs get the selection as a copy gives it, from what was selected then: the
+    // text is made only when they ask, so that selecting costs nothing, and neither an edit,
+    // a load nor the memo's end changes what they get. Every range of a journal of hard
+    // bytes, with runs of lines short enough that a range meets their edges.
+    void theSelectionIsMadeWhenAskedAsACopyGivesIt_data() {
+        QTest::addColumn<int>("runPositions");
+        QTest::newRow("runs of one character") << 1;
+        QTest::newRow("runs of three") << 3;
+        QTest::newRow("runs of eleven") << 11;
+        QTest::newRow("runs as the program has them") << JournalRuns::kPositions;
+    }
+    void theSelectionIsMadeWhenAskedAsACopyGivesIt() {
+        QFETCH(int, runPositions);
+        std::string journal;
+        for (const auto& [name, input] : kHardInputs) {
+            journal += input + "\r\n";
+        }
+        auto memo = std::make_unique<SelectingMemo>(nullptr, runPositions);
+        memo->show();
+        memo->replaceText(journal);
+        journal::appendLine(*memo, "Опыт 1 начало: 23.03.2011 9:05:07"); // a run the append extended
+        QTextCursor typed(memo->document()->findBlockByNumber(3)); // and one an edit made stale
+        typed.movePosition(QTextCursor::NextCharacter);
+        memo->setTextCursor(typed);
+        memo->typeText(QStringLiteral("\u00A0\u2028x\n"));
+        const int end = memo->document()->characterCount() - 1;
+        for (int from = 0; from < end; ++from) {
+            for (int to = from + 1; to <= end; to += 1 + (to - from) / 4) {
+                QTextCursor selection(memo->document());
+                selection.setPosition(from);
+                selection.setPosition(to, QTextCursor::KeepAnchor);
+                memo->setTextCursor(selection);
+                const std::unique_ptr<QMimeData> data = memo->selectionData();
+                QVERIFY(data->hasText());
+                QCOMPARE(data->text(), toolkitCopy(selection));
+            }
+        }
+
+        // The whole journal: what Ctrl+C gives, and nothing made before it is asked for.
+        QTest::keySequence(memo.get(), QKeySequence::SelectAll);
+        const QTextCursor all = memo->textCursor();
+        const std::unique_ptr<QMimeData> whole = memo->selectionData();
+        QVERIFY(whole->QMimeData::formats().isEmpty());
+        QTest::keySequence(memo.get(), QKeySequence::Copy);
+        const QString copied = QGuiApplication::clipboard()->text();
+        QCOMPARE(copied, toolkitCopy(all));
+        QCOMPARE(whole->text(), copied);
+        QVERIFY(whole->QMimeData::formats().isEmpty());
+        // A copy of part of it goes the same way.
+        QTest::keyClick(memo.get(), Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(memo.get(), Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keySequence(memo.get(), QKeySequence::Copy);
+        const QTextCursor firstLine = memo->textCursor();
+        const auto* clipboardData = dynamic_cast<const SelectionMimeData*>(QGuiApplication::clipboard()->mimeData());
+        QVERIFY(clipboardData && clipboardData->QMimeData::formats().isEmpty());
+        QCOMPARE(clipboardData->text(), toolkitCopy(firstLine));
+
+        // Typed over, undone, loaded over, and gone: what was selected stays what they get.
+        memo->selectAll();
+        memo->typeText(QStringLiteral("new"));
+        QCOMPARE(whole->text(), copied);
+        memo->undoEdit();
+        typeAt(*memo, 0, 0, QStringLiteral("\b\b\bz"));
+        memo->replaceText("another journal\r\n");
+        memo->markSaved();
+        memo.reset();
+        QCOMPARE(whole->text(), copied);
+        QCOMPARE(QString::fromUtf8(whole->data(QStringLiteral("text/plain"))), copied);
     }
 
     void randomBytesRoundTripAndAppend() {
