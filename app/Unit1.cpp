@@ -281,6 +281,7 @@ std::optional<journal::ClockReading> TForm1::endOfLongRun(const journal::ClockRe
     QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(),
                     RunningDisplay::describe(*Recorder.state(), now, settings_), QMessageBox::NoButton, this);
     box.setTextFormat(Qt::PlainText);
+    box.setAccessibleName(QStringLiteral("Закончить измерение?"));
     QPushButton* stopNow = box.addButton(QStringLiteral("Закончить сейчас"), QMessageBox::AcceptRole);
     QPushButton* give = box.addButton(QStringLiteral("Указать время…"), QMessageBox::ActionRole);
     QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
@@ -605,6 +606,8 @@ bool TForm1::mayClose() {
     }
     question += QStringLiteral("\n\n«Не сохранять» оставит журнал среди прежних версий.");
     QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), question, QMessageBox::NoButton, this);
+    // Heard by what it asks; the caption is the program's name.
+    box.setAccessibleName(QStringLiteral("Сохранить изменения?"));
     QPushButton* save = box.addButton(QStringLiteral("Сохранить"), QMessageBox::AcceptRole);
     QPushButton* discard = box.addButton(QStringLiteral("Не сохранять"), QMessageBox::DestructiveRole);
     QPushButton* stay = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);

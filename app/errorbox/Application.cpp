@@ -27,6 +27,8 @@ namespace {
 QMessageBox::StandardButton showErrorBox(const QString& message, QMessageBox::StandardButtons buttons, QWidget* parent) {
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), errorBoxText(message), buttons, parent);
     box.setDefaultButton(QMessageBox::Ok);
+    // The caption is the program's name; a screen reader hears what the box is.
+    box.setAccessibleName(QStringLiteral("Ошибка"));
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     if (QAbstractButton* cancel = box.button(QMessageBox::Cancel)) {
         cancel->setText(QStringLiteral("Cancel"));

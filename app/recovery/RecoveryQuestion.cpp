@@ -167,6 +167,7 @@ void offerOrphans(QWidget* parent, RecoveryCopy& copy, const RestoreJournal& res
         QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text, QMessageBox::NoButton,
                         parent);
         box.setTextFormat(Qt::PlainText); // journal lines are shown as they are, never as markup
+        box.setAccessibleName(QStringLiteral("Восстановить журнал?"));
         QPushButton* restore = box.addButton(QStringLiteral("Восстановить"), QMessageBox::AcceptRole);
         QPushButton* remove = box.addButton(QStringLiteral("Удалить"), QMessageBox::DestructiveRole);
         QPushButton* later = box.addButton(QStringLiteral("Позже"), QMessageBox::RejectRole);
@@ -195,6 +196,7 @@ void offerOrphans(QWidget* parent, RecoveryCopy& copy, const RestoreJournal& res
     }
     if (!notice.isEmpty()) {
         QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(), notice, QMessageBox::Ok, parent);
+        box.setAccessibleName(QStringLiteral("Несохранённые журналы других папок"));
         box.setDefaultButton(QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         box.exec();

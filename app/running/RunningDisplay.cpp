@@ -63,7 +63,7 @@ void RunningDisplay::refresh() {
     if (!state) {
         window_.setWindowTitle(idleTitle_ + kModifiedMark);
         memo_.setRunningNote(QString());
-        button_.setAccessibleDescription(QString());
+        button_.setAccessibleDescription(QStringLiteral("Начать измерение"));
         // Later: a Stop from the tray's own menu comes from inside that menu.
         if (tray_) {
             tray_->hide();
@@ -80,7 +80,9 @@ void RunningDisplay::refresh() {
     window_.setWindowTitle((name.isEmpty() ? time : name + QStringLiteral(" ") + time) + QStringLiteral(" — ") +
                            idleTitle_ + kModifiedMark);
     memo_.setRunningNote(time);
-    button_.setAccessibleDescription(runningNow(*state, time));
+    // What a press does, then what runs: the caption alone is a word of another language.
+    button_.setAccessibleDescription(name.isEmpty() ? QStringLiteral("Закончить измерение, идёт %1").arg(time)
+                                                    : QStringLiteral("Закончить измерение «%1», идёт %2").arg(name, time));
     showInTray(elapsed);
     // Next when the second the stamps print turns over.
     const auto intoSecond = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>
@@ -19,6 +20,8 @@ BoxAnswerer::BoxAnswerer(Answer answer, Filter wanted) {
             timer_.stop();
             seen = true;
             text = box->text();
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+            heard = accessible ? accessible->text(QAccessible::Name) : QString();
             answer(*box);
         }
     });

@@ -25,6 +25,7 @@ public:
 
     bool seen = false;
     QString text;
+    QString heard; // the box's name as a screen reader says it
 
 private:
     QTimer timer_;

@@ -91,6 +91,7 @@ class RecoveryTest : public QObject {
         windowtest::BoxAnswerer restore(windowtest::press(QStringLiteral("Восстановить")));
         form->offerRecovery();
         QVERIFY(restore.seen);
+        QCOMPARE(restore.heard, QStringLiteral("Восстановить журнал?"));
     }
 
     QStringList copies() const { return QDir(named(directory)).entryList({"*.journal"}, QDir::Files); }

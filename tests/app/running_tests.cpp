@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(form->windowTitle(), QStringLiteral("Отстаивание ") + shown + QStringLiteral(" — ") + idleTitle);
         QCOMPARE(form->Memo1->runningNote(), shown);
         QCOMPARE(form->Memo1->openStartBlock(), std::optional<int>(0));
-        QCOMPARE(form->Button1->accessibleDescription(), QStringLiteral("Идёт измерение «Отстаивание», ") + shown);
+        QCOMPARE(form->Button1->accessibleDescription(), QStringLiteral("Закончить измерение «Отстаивание», идёт ") + shown);
         QCOMPARE(form->Memo1->text(), journal);
         QCOMPARE(copyOnDisk(), journal);
 
@@ -174,10 +174,11 @@ private slots:
         windowtest::BoxAnswerer now([](QMessageBox& box) { box.defaultButton()->click(); });
         QTest::mouseClick(form->Button1, Qt::LeftButton); // Stop
         QCOMPARE(now.seen, seconds >= 8 * 3600);
+        QCOMPARE(now.heard, now.seen ? QStringLiteral("Закончить измерение?") : QString());
         QCOMPARE(form->windowTitle(), idleTitle);
         QVERIFY(form->Memo1->runningNote().isEmpty());
         QVERIFY(!form->Memo1->openStartBlock());
-        QVERIFY(form->Button1->accessibleDescription().isEmpty());
+        QCOMPARE(form->Button1->accessibleDescription(), QStringLiteral("Начать измерение"));
         const std::string stopped = form->Memo1->text();
         QVERIFY2(stopped.ends_with("Всего веремни:  " + shown.rightJustified(8, u'0').toStdString() + "\r\n"),
                  stopped.c_str());

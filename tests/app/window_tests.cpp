@@ -575,6 +575,7 @@ private slots:
         QCOMPARE(ok.text, QStringLiteral("Unable to create file \"research.txt\".\n\n"
                                          "Press OK to ignore and risk data corruption.\n"
                                          "Press Cancel to kill the program."));
+        QCOMPARE(ok.heard, QStringLiteral("Ошибка"));
         QVERIFY(form->Memo1->document()->isModified());
         QCOMPARE(form->MenuItem1->text(), QStringLiteral("&Сохранить"));
     }
@@ -803,6 +804,7 @@ private slots:
         windowtest::BoxAnswerer answerer(windowtest::press(answer));
         QCOMPARE(form->close(), closed);
         QVERIFY(answerer.seen);
+        QCOMPARE(answerer.heard, QStringLiteral("Сохранить изменения?"));
         QCOMPARE(form->isVisible(), !closed);
         QCOMPARE(fs::exists("research.txt"), saved);
         if (saved) {
