@@ -13,6 +13,8 @@ for program in journal_bench memo_bench load_bench; do
 done
 echo "== totals_bench"
 build/bench/bench/totals_bench
+echo "== load_shapes"
+build/bench/bench/load_shapes
 echo "== startup_bench"
 build/bench/bench/startup_bench
 echo "== load_answering"
