@@ -7,6 +7,7 @@
 #include <QCompleter>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QLocale>
 #include <QMessageBox>
@@ -87,11 +88,17 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    // Made now, with its flags: where the platform knows a window's frame before it shows, it
-    // knows it from here on.
-    create();
-    fitToFont();
+    fitToFont(0);
     setFixedSize(sizeHint());
+    // Where the window with its frame would be taller than the screen, the journal gives up
+    // what it must.
+    if (const QScreen* on = screen()) {
+        const int over = height() + likelyFrame().top() + likelyFrame().bottom() - on->availableGeometry().height();
+        if (over > 0) {
+            fitToFont(centralWidget()->height() - over);
+            setFixedSize(sizeHint());
+        }
+    }
     openWhereDesigned();
 
     // The name comes first in a measurement, so that is where typing goes.
@@ -164,7 +171,7 @@ TForm1::~TForm1() = default;
 // The design's positions and sizes at the font it was drawn for; a larger font (a style
 // sheet, the platform's theme, the system's text size) gets controls that show it whole,
 // in a window as large as they need, still of a fixed size.
-void TForm1::fitToFont() {
+void TForm1::fitToFont(int heightAvailable) {
     for (QWidget* widget : std::initializer_list<QWidget*>{Label1, Edit1, Button1, MainMenu1, Memo1}) {
         widget->ensurePolished(); // a style sheet's font is the widget's only once polished
     }
@@ -188,10 +195,11 @@ void TForm1::fitToFont() {
     }
     needs.menuBarWidth = MainMenu1->sizeHint().width();
     needs.memoLineSpacing = Memo1->fontMetrics().lineSpacing();
-    if (const QScreen* on = screen()) {
-        needs.heightAvailable = on->availableGeometry().height() - likelyFrame().top() - likelyFrame().bottom() -
-                                MainMenu1->sizeHint().height();
-    }
+    // The design was drawn for the platform's own font at its usual size.
+    QFont designed = QApplication::font();
+    designed.setPointSize(9);
+    needs.designLineSpacing = QFontMetrics(designed).lineSpacing();
+    needs.heightAvailable = heightAvailable;
 
     const FormGeometry fitted = fitForm(needs);
     Label1->setGeometry(fitted.label);
@@ -201,22 +209,22 @@ void TForm1::fitToFont() {
     centralWidget()->setFixedSize(fitted.client);
 }
 
-// The frame the window will have: the platform's, where it is known before the window is
-// shown, or else a border of a few pixels and a title bar of two lines of the platform's text
-// (the window manager's, not a style sheet's).
+// The frame the window will have, not known before it is shown: a border of two pixels, as
+// thin as one lets the designed window open whole on a screen of 800 by 600, and a title bar
+// of two lines of the platform's text (the window manager's, not a style sheet's).
 QMargins TForm1::likelyFrame() const {
-    const QMargins known = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    return known.isNull() ? QMargins(4, 2 * QFontMetrics(QApplication::font()).height() + 8, 4, 4) : known;
+    return QMargins(2, 2 * QFontMetrics(QApplication::font()).height() + 8, 2, 2);
 }
 
 // Where the window was designed to open, unless part of it would be off the screen there (a
-// large font, a scaled screen). Where the frame is not known yet, the window manager puts it
-// around the position given (seen with openbox).
+// large font, a scaled screen). A window's position names its frame's corner, but an X11
+// window manager puts the frame around the position a window asks for before it has a frame
+// (seen with openbox).
 void TForm1::openWhereDesigned() {
     const QPoint designed(396, 175);
-    const bool frameKnown = windowHandle() && !windowHandle()->frameMargins().isNull();
+    const bool positionsFrame = QGuiApplication::platformName() != QLatin1String("xcb");
     const QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
-    move(on ? openingPosition(designed, size(), likelyFrame(), frameKnown, on->availableGeometry()) : designed);
+    move(on ? openingPosition(designed, size(), likelyFrame(), positionsFrame, on->availableGeometry()) : designed);
 }
 
 // The journal's own words, dates and times read left to right, so a line is laid out that

@@ -125,7 +125,8 @@ private:
     // file was refused, both changing nothing. A
     // missing research.txt is an empty journal and leaves the journal shown as it is.
     bool loadJournalFile(bool missingIsEmpty);
-    void fitToFont();
+    // The journal no taller than leaves the client area `heightAvailable` (none when 0).
+    void fitToFont(int heightAvailable);
     void openWhereDesigned();
     QMargins likelyFrame() const;
     void keepJournalLinesLeftToRight();

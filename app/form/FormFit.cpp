@@ -5,7 +5,7 @@
 
 namespace {
 
-// The design, drawn for a font whose lines are 14 pixels apart.
+// The design, and the lines of the font it was drawn for where the platform's is not known.
 constexpr int kDesignLine = 14;
 constexpr QRect kLabel(16, 21, 113, 14);
 constexpr QRect kField(136, 14, 144, 21);
@@ -21,8 +21,9 @@ int grown(int designed, double factor) { return std::max(designed, static_cast<i
 } // namespace
 
 FormGeometry fitForm(const FormNeeds& needs) {
-    const int growth = std::max(0, needs.lineSpacing - kDesignLine);
-    const double factor = std::max(1.0, double(needs.lineSpacing) / kDesignLine);
+    const int designLine = needs.designLineSpacing > 0 ? needs.designLineSpacing : kDesignLine;
+    const int growth = std::max(0, needs.lineSpacing - designLine);
+    const double factor = std::max(1.0, double(needs.lineSpacing) / designLine);
 
     FormGeometry g;
     g.field = QRect(0, kField.y(), grown(kField.width(), factor), kField.height() + growth);
@@ -36,7 +37,7 @@ FormGeometry fitForm(const FormNeeds& needs) {
 
     const int rowBottom = std::max({g.label.bottom(), g.field.bottom(), g.button.bottom()});
     const int memoTop = std::max(kMemo.y(), rowBottom + 1);
-    const double memoFactor = std::max(1.0, double(needs.memoLineSpacing) / kDesignLine);
+    const double memoFactor = std::max(1.0, double(needs.memoLineSpacing) / designLine);
     const int width = std::max({kMemo.width(), g.button.right() + 1 + kRightMargin, needs.menuBarWidth});
     int memoHeight = grown(kMemo.height(), memoFactor);
     if (needs.heightAvailable > 0) {

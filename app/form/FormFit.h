@@ -12,7 +12,8 @@ struct FormNeeds {
     int buttonWidth = 0;  // for the wider of the button's two captions
     int menuBarWidth = 0; // every command on the bar shown whole
     int memoLineSpacing = 0;
-    int heightAvailable = 0; // for the client area on the screen, 0 when unknown
+    int heightAvailable = 0;   // for the client area on the screen, 0 when unknown
+    int designLineSpacing = 0; // of the font the design was drawn for, 14 pixels when unknown
 };
 
 // Where each control goes, in the window's client area.
@@ -21,7 +22,7 @@ struct FormGeometry {
     QSize client;
 };
 
-// The designed positions and sizes, for the font they were designed in (a line of 14 pixels);
+// The designed positions and sizes, for the font they were designed in;
 // a larger font widens and heightens what shows text by as much as the font grew, moves what
 // follows along, and makes the window as wide and as tall as that needs. Nothing is made
 // smaller than designed but the journal, which gives up lines (keeping three) where the window
