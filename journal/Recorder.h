@@ -23,8 +23,8 @@ inline constexpr std::string_view kStopCaption = "Stop";
 // no line at all.
 inline constexpr std::size_t kLongestProcedureName = std::size_t{1} << 20;
 
-// Where the running measurement started. The window keeps these as its own fields; the
-// clock values are zero until the first start.
+// Where a measurement started. The recorder holds the running one (and the last one's clock
+// values, zero until the first start); the window only shows what it reads from there.
 struct MeasurementStart {
     double StartDate = 0;
     double StartTime = 0;
@@ -93,8 +93,10 @@ public:
     // before the end and the total, so that the journal never has an end without its start,
     // and the measurement is not lost. Throws std::logic_error when nothing runs.
     MeasurementStart stop(const ClockReading& at, const RegionalSettings& settings, JournalStore& journal);
-    // One click of the Start/Stop button, now: "Start" starts a measurement, anything else
-    // ends the running one. Returns the button's new caption.
+    // One click of the Start/Stop button, now, for a caller that holds only the caption it
+    // shows: "Start" starts a measurement, anything else ends the running one. The caption is
+    // only what the state shows; the state itself is this recorder's. Returns the caption
+    // for the state after the click.
     std::string toggle(std::string_view caption, std::string_view procedureName, const Clock& clock,
                        const RegionalSettings& settings, JournalStore& journal);
 
