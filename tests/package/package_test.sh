@@ -74,6 +74,12 @@ for needed in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p');
     echo "$needed: $owner"
 done
 
+echo "== the version in the manual page and the metadata"
+man_title=$(gzip -dc "$work/root/usr/share/man/man1/timejournal.1.gz" | head -n 1)
+[[ $man_title == *"\"timejournal $version\""* ]] || fail "the manual page names another version: $man_title"
+grep -qF "<release version=\"$version\"" "$work/root/usr/share/metainfo/org.timejournal.TimeJournal.metainfo.xml" ||
+    fail "the metadata's release is not $version"
+
 echo "== the installed program"
 if [[ -n "$probe" ]]; then
     "$probe" "$program" | grep -qx "FileVersion=$version" ||
