@@ -124,7 +124,7 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     // Earlier versions live beside the recovery copies.
     versions_ = std::make_unique<journal::EarlierVersions>(
         recoveryDirectory.parent_path() / "versions", std::filesystem::current_path());
-    keeper_ = std::make_unique<journal::JournalKeeper>(*versions_, kLoadLimit);
+    keeper_ = std::make_unique<journal::JournalKeeper>(*versions_);
     loading_ = new JournalLoading(*this, *Memo1);
     // A version's save killed part-way leaves a temporary file that only the next version
     // kept would find: the everyday save keeps none, so it goes now.
@@ -448,7 +448,13 @@ bool TForm1::loadJournalFile(bool missingIsEmpty) {
     if (missingIsEmpty && !std::filesystem::exists(std::filesystem::path(journal::kJournalFileName), ec)) {
         return true;
     }
-    std::optional<std::string> bytes = loading_->readAside([this] { return keeper_->read(); });
+    std::optional<std::string> bytes;
+    try {
+        bytes = loading_->readAside([this] { return keeper_->read(); });
+    } catch (const journal::JournalTooLarge& tooLarge) {
+        tellTooLarge(this, QStringLiteral("Журнал «research.txt» не показан"), tooLarge.limit());
+        return false;
+    }
     if (!bytes) {
         return false;
     }
@@ -634,7 +640,11 @@ bool TForm1::mayClose() {
         // Kept first; when it cannot be, the error box says so and the window stays open.
         runReportingErrors([this, &closing] {
             const journal::JournalSnapshot journal = Memo1->snapshot();
-            keeper_->keepLetGo(journal.views(), journal::VersionReason::NotSavedAtClose);
+            try {
+                keeper_->keepLetGo(journal.views(), journal::VersionReason::NotSavedAtClose);
+            } catch (const journal::JournalFileError& e) {
+                throw journal::JournalFileError(std::string(e.what()) + " Окно не закрыто, журнал в нём не изменён.");
+            }
             Memo1->markSaved(); // counts as saved: nothing left to recover either
             closing = true;
         });
@@ -661,7 +671,11 @@ void TForm1::offerRecovery() {
     };
     const auto keepDeleted = [this](const std::string& bytes) {
         const std::string_view piece(bytes);
-        keeper_->keepLetGo(journal::BytePieces(&piece, 1), journal::VersionReason::DeletedAtStart);
+        try {
+            keeper_->keepLetGo(journal::BytePieces(&piece, 1), journal::VersionReason::DeletedAtStart);
+        } catch (const journal::JournalFileError& e) {
+            throw journal::JournalFileError(std::string(e.what()) + " Резервная копия журнала не удалена.");
+        }
     };
     offerOrphans(this, *recovery_, restore, describe, keepDeleted);
 }

@@ -81,7 +81,7 @@ public:
     journal::EarlierVersions& earlierVersions() { return *versions_; }
 
     // Files larger than this are refused on load: the memo needs many times a file's size.
-    static constexpr std::uintmax_t kLoadLimit = std::uintmax_t{256} << 20;
+    static constexpr std::uintmax_t kLoadLimit = journal::kJournalLoadLimit;
     // Files past these are refused before anything is replaced (a journal the program held
     // itself, restored, never is): one that would take far longer to show than a journal of
     // its size, as bench/load_shapes measures. And the memo lays a line out whole, in time

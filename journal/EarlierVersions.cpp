@@ -192,7 +192,7 @@ void EarlierVersions::keep(BytePieces bytes, VersionReason reason, VersionClock:
             writeFileAtomically(file, pieces, pathText(file), Readers::OwnerOnly);
         }
     } catch (const std::exception& e) {
-        throw JournalFileError(std::string("Unable to keep an earlier version of the journal: ") + e.what());
+        throw JournalFileError(asSentence("Не удалось сохранить прежнюю версию журнала. " + std::string(e.what())));
     }
     prune(now);
 }
@@ -208,7 +208,8 @@ std::vector<EarlierVersion> EarlierVersions::listAll() const { return readDirect
 std::string EarlierVersions::read(const EarlierVersion& version) const {
     const std::string whole = readWholeFile(version.file, pathText(version.file));
     if (whole.size() < version.size) {
-        throw JournalFileError("The earlier version \"" + pathText(version.file) + "\" is damaged");
+        throw JournalFileError("Прежняя версия журнала «" + pathText(version.file) +
+                               "» повреждена: в файле меньше байт, чем было сохранено");
     }
     return whole.substr(whole.size() - static_cast<std::size_t>(version.size));
 }

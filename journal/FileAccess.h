@@ -14,7 +14,9 @@ namespace journal::detail {
 
 [[noreturn]] void failCreate(std::string_view name);
 [[noreturn]] void failOpen(std::string_view name);
-[[noreturn]] void failWrite(std::string_view name, std::string_view reason);
+// What a failed write left of the file, said only where it is certain.
+enum class FileLeft { NotSaid, AsItWas, PerhapsHalfWritten };
+[[noreturn]] void failWrite(std::string_view name, std::string_view reason, FileLeft left = FileLeft::NotSaid);
 [[noreturn]] void failRead(std::string_view name, std::string_view reason);
 [[noreturn]] void failTooLarge(std::string_view name, std::uintmax_t limit);
 

@@ -15,28 +15,49 @@ namespace detail {
 
 namespace {
 
-std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string quoted(std::string_view name) { return "«" + std::string(name) + "»"; }
 
 constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr std::size_t kRandomDigits = 16;
 
+// The journal's own two messages, as its users have always read them.
+bool isTheJournal(std::string_view name) { return name == kJournalFileName; }
+std::string quotedInEnglish(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
 } // namespace
 
-void failCreate(std::string_view name) { throw JournalFileError("Unable to create file " + quoted(name)); }
+void failCreate(std::string_view name) {
+    throw JournalFileError(isTheJournal(name) ? "Unable to create file " + quotedInEnglish(name)
+                                              : "Не удалось создать файл " + quoted(name));
+}
 
-void failOpen(std::string_view name) { throw JournalFileError("Unable to open file " + quoted(name)); }
+void failOpen(std::string_view name) {
+    throw JournalFileError(isTheJournal(name) ? "Unable to open file " + quotedInEnglish(name)
+                                              : "Не удалось открыть файл " + quoted(name));
+}
 
-void failWrite(std::string_view name, std::string_view reason) {
-    throw JournalFileError("Unable to write file " + quoted(name) + ": " + std::string(reason));
+void failWrite(std::string_view name, std::string_view reason, FileLeft left) {
+    switch (left) {
+    case FileLeft::NotSaid:
+        throw JournalFileError("Не удалось записать файл " + quoted(name) + ": " + std::string(reason));
+    case FileLeft::AsItWas:
+        throw JournalFileError("Не удалось записать файл " + quoted(name) + ": " + std::string(reason) +
+                               ". Файл остался прежним.");
+    case FileLeft::PerhapsHalfWritten:
+        break;
+    }
+    throw JournalFileError("Не удалось записать файл " + quoted(name) + " на его месте: " + std::string(reason) +
+                           ". Файл мог остаться записанным не до конца.");
 }
 
 void failRead(std::string_view name, std::string_view reason) {
-    throw JournalFileError("Unable to read file " + quoted(name) + ": " + std::string(reason));
+    throw JournalFileError("Не удалось прочитать файл " + quoted(name) + ": " + std::string(reason));
 }
 
 void failTooLarge(std::string_view name, std::uintmax_t limit) {
-    throw JournalFileError("File " + quoted(name) + " is too large to load (over " + std::to_string(limit) +
-                           " bytes)");
+    throw JournalTooLarge("Файл " + quoted(name) + " не прочитан: он больше " + std::to_string(limit) +
+                              " байт, а читаются файлы не больше этого",
+                          limit);
 }
 
 fs::path followLinks(fs::path path) {

@@ -14,12 +14,34 @@ namespace journal {
 // The journal's file, resolved against the current directory when it is used.
 inline constexpr std::string_view kJournalFileName = "research.txt";
 
-// Larger files are refused rather than risk running out of memory half way through.
+// Larger files are refused rather than risk running out of memory half way through. The
+// files the program writes itself (earlier versions, recovery copies) are read back up to
+// this; research.txt is loaded up to kJournalLoadLimit (JournalKeeper.h).
 inline constexpr std::uintmax_t kDefaultLoadLimit = std::uintmax_t{1} << 30;
 
+// The messages are the user's to read, in the window's language. The two the journal has
+// always had, that research.txt cannot be created or opened, keep their words.
 class JournalFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A message made a whole sentence, so that another can follow it.
+inline std::string asSentence(std::string message) {
+    if (!message.ends_with('.')) {
+        message += '.';
+    }
+    return message;
+}
+
+// A file refused for its size before anything was read into the program: nothing changed.
+class JournalTooLarge : public JournalFileError {
+public:
+    JournalTooLarge(const std::string& message, std::uintmax_t limit) : JournalFileError(message), limit_(limit) {}
+    std::uintmax_t limit() const { return limit_; }
+
+private:
+    std::uintmax_t limit_;
 };
 
 // Writes `bytes` to `path` so that the file afterwards holds either its old content or
@@ -57,8 +79,8 @@ void removeStaleTemporaries(const std::filesystem::path& path);
 // file of a new name, no later save of the same name would find them.
 void removeStaleTemporariesIn(const std::filesystem::path& directory);
 
-// Reads a whole file. Throws JournalFileError when it cannot be opened or read, or when
-// it is larger than `limit` bytes.
+// Reads a whole file. Throws JournalFileError when it cannot be opened or read, and
+// JournalTooLarge when it is larger than `limit` bytes.
 std::string readWholeFile(const std::filesystem::path& path, std::string_view displayName,
                           std::uintmax_t limit = kDefaultLoadLimit);
 

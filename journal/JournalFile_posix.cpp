@@ -69,15 +69,17 @@ int writeAll(int fd, BytePieces pieces) {
 
 
 // Reserves the file's new size first, so that a full disk is found before any byte of
-// the old content has changed.
-int rewriteInPlace(int fd, BytePieces bytes) {
+// the old content has changed. `touched` says whether a byte may have.
+int rewriteInPlace(int fd, BytePieces bytes, bool& touched) {
     const std::size_t size = totalSize(bytes);
+    touched = false;
     if (size > 0) {
         const int reserved = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
         if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
             return reserved;
         }
     }
+    touched = true;
     if (int error = writeAll(fd, bytes)) {
         return error;
     }
@@ -168,13 +170,13 @@ void makePrivateDirectory(const fs::path& directory, std::string_view displayNam
     for (const fs::path& part : directory) {
         made /= part;
         if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
-            throw JournalFileError("Unable to create the directory \"" + std::string(displayName) + "\": " +
+            throw JournalFileError("Не удалось создать папку «" + std::string(displayName) + "»: " +
                                    std::strerror(errno));
         }
     }
     struct stat info {};
     if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        throw JournalFileError("Unable to create the directory \"" + std::string(displayName) + "\"");
+        throw JournalFileError("Не удалось создать папку «" + std::string(displayName) + "»: на её месте не папка");
     }
     if ((info.st_mode & 077) != 0 && info.st_uid == ::geteuid()) {
         ::chmod(directory.c_str(), info.st_mode & 0700);
@@ -208,12 +210,13 @@ void writeFileAtomically(const fs::path& path, BytePieces bytes, std::string_vie
         if (inPlace.get() < 0) {
             failCreate(displayName);
         }
-        int error = rewriteInPlace(inPlace.get(), bytes);
+        bool touched = false;
+        int error = rewriteInPlace(inPlace.get(), bytes, touched);
         if (inPlace.close() != 0 && error == 0) {
             error = errno;
         }
         if (error != 0) {
-            failWrite(displayName, std::strerror(error));
+            failWrite(displayName, std::strerror(error), touched ? FileLeft::PerhapsHalfWritten : FileLeft::AsItWas);
         }
         return;
     }
@@ -235,12 +238,13 @@ void writeFileAtomically(const fs::path& path, BytePieces bytes, std::string_vie
     }
     if (error != 0) {
         ::unlink(temporary.c_str());
+        out.close();
+        // Nothing renamed: the old file, if there was one, is whole.
+        failWrite(displayName, std::strerror(error), exists ? FileLeft::AsItWas : FileLeft::NotSaid);
     }
-    if (out.close() != 0 && error == 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        failWrite(displayName, std::strerror(error));
+    // Renamed, synced: a close that fails now says no more than that something went wrong.
+    if (out.close() != 0) {
+        failWrite(displayName, std::strerror(errno));
     }
     syncDirectory(directory);
 }
@@ -285,7 +289,7 @@ std::string readWholeFile(const fs::path& path, std::string_view displayName, st
         }
         bytes.resize(filled);
     } catch (const std::bad_alloc&) {
-        throw JournalFileError("File \"" + std::string(displayName) + "\" is too large to load: out of memory");
+        throw JournalFileError("Файл «" + std::string(displayName) + "» не прочитан: для него не хватило памяти");
     }
     return bytes;
 }

@@ -101,9 +101,16 @@ void removeStaleTemporaries(const fs::path& directory, std::string_view targetNa
 void makePrivateDirectory(const fs::path& directory, std::string_view displayName) {
     std::error_code ec;
     fs::create_directories(directory, ec);
-    if (ec || !fs::is_directory(directory, ec)) {
-        throw JournalFileError("Unable to create the directory \"" + std::string(displayName) + "\": " +
-                               systemMessage(static_cast<DWORD>(ec.value())));
+    if (!ec && fs::is_directory(directory, ec)) {
+        return;
+    }
+    const std::string failed = "Не удалось создать папку «" + std::string(displayName) + "»: ";
+    if (fs::exists(directory, ec)) {
+        throw JournalFileError(failed + "на её месте не папка");
+    }
+    // The library's error codes are not the system's: the system says why in its own words.
+    if (!CreateDirectoryW(directory.c_str(), nullptr)) {
+        throw JournalFileError(failed + systemMessage(GetLastError()));
     }
 }
 
@@ -159,7 +166,8 @@ void writeFileAtomically(const fs::path& path, BytePieces bytes, std::string_vie
         if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) {
             failCreate(displayName); // taken by another program in the meantime
         }
-        failWrite(displayName, systemMessage(error));
+        // Never renamed: the old file, if there was one, is whole.
+        failWrite(displayName, systemMessage(error), exists ? FileLeft::AsItWas : FileLeft::NotSaid);
     }
 }
 

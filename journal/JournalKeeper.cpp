@@ -82,7 +82,11 @@ void JournalKeeper::save(const JournalStore& journal) {
     const JournalSnapshot bytes = journal.snapshot();
     const std::vector<std::string_view> pieces = bytes.views();
     if (const std::optional<std::string> old = replacedBySave(pieces)) {
-        versions_.keep(*old, VersionReason::Save);
+        try {
+            versions_.keep(*old, VersionReason::Save);
+        } catch (const JournalFileError& e) {
+            throw JournalFileError(std::string(e.what()) + " Файл «research.txt» не изменён.");
+        }
     }
     writeFileAtomically(fs::path(kJournalFileName), pieces, kJournalFileName);
 }
@@ -117,7 +121,11 @@ void JournalKeeper::keepLetGo(BytePieces bytes, VersionReason reason) {
 void JournalKeeper::replace(JournalStore& shown, std::string bytes, bool unsaved, VersionReason reason) {
     if (unsaved) {
         const JournalSnapshot journal = shown.snapshot();
-        versions_.keep(journal.views(), reason);
+        try {
+            versions_.keep(journal.views(), reason);
+        } catch (const JournalFileError& e) {
+            throw JournalFileError(std::string(e.what()) + " Журнал в окне не изменён.");
+        }
     }
     shown.replaceText(std::move(bytes));
 }

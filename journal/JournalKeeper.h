@@ -8,13 +8,17 @@
 
 namespace journal {
 
+// research.txt is loaded up to this size: the window needs many times a journal's size in
+// memory to show it.
+inline constexpr std::uintmax_t kJournalLoadLimit = std::uintmax_t{256} << 20;
+
 // Saves, loads and replaces the journal so that nothing the user had is lost on the way:
 // whatever a save or a replacement would take away is kept among `versions` first, with
 // what replaced it, and when it cannot be kept nothing is replaced.
 class JournalKeeper {
 public:
     // Loads refuse research.txt when it is larger than `loadLimit` bytes.
-    explicit JournalKeeper(EarlierVersions& versions, std::uintmax_t loadLimit = kDefaultLoadLimit);
+    explicit JournalKeeper(EarlierVersions& versions, std::uintmax_t loadLimit = kJournalLoadLimit);
 
     // Saves the journal to research.txt. When the save would take away or change anything the
     // file holds (its bytes are not where the journal's begin), the file is kept among the
@@ -26,8 +30,8 @@ public:
     // that the save would keep the file among the earlier versions.
     bool saveWouldReplace(const JournalStore& journal) const;
 
-    // research.txt's bytes. Throws JournalFileError when the file cannot be read or is over
-    // the load limit.
+    // research.txt's bytes. Throws JournalFileError when the file cannot be read, and
+    // JournalTooLarge when it is over the load limit.
     std::string read() const;
 
     // Puts research.txt's bytes in `shown` in place of its journal, as replace() does with the

@@ -295,9 +295,10 @@ std::vector<ProcedureTotals> totalsOf(std::span<const Measurement> measurements)
                                         "from total lines, which are never negative.");
         }
         if (s > std::numeric_limits<std::int64_t>::max() - t.total) {
-            throw std::overflow_error(
-                "The measurements of the procedure on line " + std::to_string(m.line) +
-                " add up to more seconds than a 64-bit count holds; its totals cannot be given.");
+            throw std::overflow_error("Итоги не подсчитаны: измерения процедуры из строки " + std::to_string(m.line) +
+                                      " вместе длятся больше " +
+                                      std::to_string(std::numeric_limits<std::int64_t>::max()) +
+                                      " секунд, а больше программа не считает. Журнал не изменён.");
         }
         t.total += s;
         t.shortest = t.count == 0 || s < t.shortest ? s : t.shortest;

@@ -81,8 +81,9 @@ std::vector<DayTotals> totalsByDay(std::span<const Measurement> measurements) {
         }
         DayTotals& t = merged.back();
         if (one.total > std::numeric_limits<std::int64_t>::max() - t.total) {
-            throw std::overflow_error("The measurements of one day add up to more seconds than a 64-bit count holds; "
-                                      "its total cannot be given.");
+            throw std::overflow_error("Итоги по дням не подсчитаны: измерения одного дня вместе длятся больше " +
+                                      std::to_string(std::numeric_limits<std::int64_t>::max()) +
+                                      " секунд, а больше программа не считает. Журнал не изменён.");
         }
         t.total += one.total;
         ++t.count;

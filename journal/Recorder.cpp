@@ -38,9 +38,9 @@ std::chrono::seconds elapsedOnStamps(Instant start, Instant end) {
 void Recorder::start(std::string_view procedureName, const ClockReading& at, const RegionalSettings& settings,
                      JournalStore& journal) {
     if (procedureName.size() > kLongestProcedureName) {
-        throw std::length_error("The procedure name is " + std::to_string(procedureName.size()) +
-                                " bytes long; a name may be at most " + std::to_string(kLongestProcedureName) +
-                                " bytes (1 MiB). Nothing was started.");
+        throw std::length_error("Название процедуры длиной " + std::to_string(procedureName.size()) +
+                                " байт, а название может быть не длиннее " + std::to_string(kLongestProcedureName) +
+                                " байт (1 МиБ). Измерение не начато, журнал не изменён.");
     }
     MeasurementStart started;
     started.StartDate = clockDateValue(at.date);
@@ -53,7 +53,7 @@ void Recorder::start(std::string_view procedureName, const ClockReading& at, con
 
 MeasurementStart Recorder::stop(const ClockReading& at, const RegionalSettings& settings, JournalStore& journal) {
     if (!state_) {
-        throw std::logic_error("Nothing is being measured, so there is nothing to stop.");
+        throw std::logic_error("Измерение не идёт, заканчивать нечего. Журнал не изменён.");
     }
     const MeasurementStart& start = *state_;
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(

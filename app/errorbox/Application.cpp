@@ -15,7 +15,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     } catch (const std::exception& e) {
         showException(QString::fromUtf8(e.what()));
     } catch (...) {
-        showException(QStringLiteral("Unknown error"));
+        showException(QStringLiteral("Неизвестная ошибка"));
     }
     return false;
 }

@@ -38,7 +38,7 @@ template <class Handler> void runReportingErrors(Handler&& handler) {
     } catch (const std::exception& e) {
         reportError(QString::fromUtf8(e.what()));
     } catch (...) {
-        reportError(QStringLiteral("Unknown error"));
+        reportError(QStringLiteral("Неизвестная ошибка"));
     }
 }
 

@@ -5,7 +5,15 @@
 
 namespace {
 
-QString number(std::size_t n) { return QLocale(QLocale::Russian).toString(static_cast<qulonglong>(n)); }
+QString number(std::uintmax_t n) { return QLocale(QLocale::Russian).toString(static_cast<qulonglong>(n)); }
+
+void tell(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Журнал не показан"), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+const QString kNothingChanged = QStringLiteral("Журнал в окне не изменён.");
 
 } // namespace
 
@@ -18,12 +26,19 @@ QString refusalText(const QString& refused, const journal::ShowRefusal& refusal)
             : QStringLiteral("строк в нём %1, а журнал такого размера показывается, только если строк в нём не "
                              "больше %2: иначе его пришлось бы ждать во много раз дольше обычного")
                   .arg(number(refusal.found), number(refusal.allowed));
-    return QStringLiteral("%1: %2. Журнал в окне не изменён.").arg(refused, why);
+    return QStringLiteral("%1: %2. %3").arg(refused, why, kNothingChanged);
 }
 
 void tellRefusal(QWidget* parent, const QString& refused, const journal::ShowRefusal& refusal) {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Журнал не показан"), refusalText(refused, refusal),
-                    QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    tell(parent, refusalText(refused, refusal));
+}
+
+QString tooLargeText(const QString& refused, std::uintmax_t limit) {
+    return QStringLiteral("%1: файл больше %2 байт, а журналы крупнее не загружаются: окну нужно во много раз больше "
+                          "памяти, чем занимает файл. %3")
+        .arg(refused, number(limit), kNothingChanged);
+}
+
+void tellTooLarge(QWidget* parent, const QString& refused, std::uintmax_t limit) {
+    tell(parent, tooLargeText(refused, limit));
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 #include "journal/ShowLimits.h"
 
 class QWidget;
@@ -12,3 +14,6 @@ class QWidget;
 QString refusalText(const QString& refused, const journal::ShowRefusal& refusal);
 // Says so in an information box: a refusal that changes nothing is no error.
 void tellRefusal(QWidget* parent, const QString& refused, const journal::ShowRefusal& refusal);
+// The same for a file over the load limit of `limit` bytes, refused before it was read.
+QString tooLargeText(const QString& refused, std::uintmax_t limit);
+void tellTooLarge(QWidget* parent, const QString& refused, std::uintmax_t limit);

@@ -56,7 +56,7 @@ void ProcedureNameCompleter::measured(std::string_view startLine) {
         row > 0 ? model_->moveRows(QModelIndex(), static_cast<int>(row), 1, QModelIndex(), 0)
                 : model_->insertRows(0, 1) && model_->setData(model_->index(0), name);
     if (!done) {
-        throw std::runtime_error("The name field's list of procedure names did not take \"" +
-                                 name.toStdString() + "\" as its first name.");
+        throw std::runtime_error("Список названий процедур у поля ввода не принял «" + name.toStdString() +
+                                 "» первым в списке.");
     }
 }

@@ -13,7 +13,7 @@ std::filesystem::path userDataFolder() {
     const HRESULT result = ::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DONT_VERIFY, nullptr, &folder);
     if (FAILED(result)) {
         ::CoTaskMemFree(folder);
-        throw std::runtime_error("The folder of the user's local application data is not known");
+        throw std::runtime_error("Система не назвала папку локальных данных программ пользователя (LocalAppData)");
     }
     std::filesystem::path path(folder);
     ::CoTaskMemFree(folder);

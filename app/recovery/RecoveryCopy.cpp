@@ -223,8 +223,8 @@ void RecoveryCopy::writeCopy(const fs::path& path) {
 
 void RecoveryCopy::checkDirectory() const {
     if (!lock_) {
-        throw journal::JournalFileError("Unable to create the recovery directory \"" + journal::pathText(directory_) +
-                                        "\"");
+        throw journal::JournalFileError("Не удалось создать папку резервных копий «" + journal::pathText(directory_) +
+                                        "» или занять в ней место этой программы");
     }
 }
 
@@ -246,7 +246,9 @@ void RecoveryCopy::failed(const std::string& what) {
     // Say it once; the same failure a second later is no news.
     if (!failing_) {
         failing_ = true;
-        throw journal::JournalFileError("The recovery copy is not kept: " + what);
+        throw journal::JournalFileError("Резервная копия несохранённого журнала не записана. " +
+                                        journal::asSentence(what) +
+                                        " Журнал в окне не изменён; сохраните его, чтобы изменения не пропали.");
     }
 }
 

@@ -514,8 +514,8 @@ void TTotalsWindow::saveCsv(const QString& path) const {
     // is nowhere else.
     std::error_code unknown;
     if (std::filesystem::equivalent(toFilePath(path), journal::kJournalFileName, unknown)) {
-        throw std::runtime_error("The totals were not saved: \"" + QDir::toNativeSeparators(path).toStdString() +
-                                 "\" is the journal. Choose another file name.");
+        throw std::runtime_error("Итоги не сохранены: «" + QDir::toNativeSeparators(path).toStdString() +
+                                 "» — это сам журнал, и он остался прежним. Выберите другое имя файла.");
     }
     // What the window shows: with days selected, the procedures and measurements are already
     // those of these days, and so are the days written.

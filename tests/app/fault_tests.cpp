@@ -156,25 +156,33 @@ private slots:
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<bool>("save");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QMessageBox::Icon>("icon");
         const QString create = boxText("Unable to create file \"research.txt\".");
         const QString open = boxText("Unable to open file \"research.txt\".");
-        QTest::newRow("directory, save") << Fault::Directory << true << create;
-        QTest::newRow("directory, load") << Fault::Directory << false << open;
-        QTest::newRow("read-only file, save") << Fault::ReadOnlyFile << true << create;
-        QTest::newRow("missing file, load") << Fault::MissingFile << false << open;
+        const QMessageBox::Icon error = QMessageBox::Critical;
+        QTest::newRow("directory, save") << Fault::Directory << true << create << error;
+        QTest::newRow("directory, load") << Fault::Directory << false << open << error;
+        QTest::newRow("read-only file, save") << Fault::ReadOnlyFile << true << create << error;
+        QTest::newRow("missing file, load") << Fault::MissingFile << false << open << error;
+        // Refused before anything is read: a refusal, not an error.
         QTest::newRow("over the load limit, load")
             << Fault::OverLoadLimit << false
-            << boxText("File \"research.txt\" is too large to load (over 268435456 bytes).");
+            << QStringLiteral("Журнал «research.txt» не показан: файл больше 268\u00a0435\u00a0456 байт, а журналы "
+                              "крупнее не загружаются: окну нужно во много раз больше памяти, чем занимает файл. "
+                              "Журнал в окне не изменён.")
+            << QMessageBox::Information;
         QTest::newRow("full disk, save")
-            << Fault::FullDisk << true << boxText("Unable to write file \"research.txt\": File too large.");
-        QTest::newRow("unreadable file, load") << Fault::UnreadableFile << false << open;
-        QTest::newRow("unwritable directory, save") << Fault::UnwritableDirectory << true << create;
+            << Fault::FullDisk << true
+            << boxText("Не удалось записать файл «research.txt»: File too large. Файл остался прежним.") << error;
+        QTest::newRow("unreadable file, load") << Fault::UnreadableFile << false << open << error;
+        QTest::newRow("unwritable directory, save") << Fault::UnwritableDirectory << true << create << error;
     }
 
     void faultThroughTheMenu() {
         QFETCH(Fault, fault);
         QFETCH(bool, save);
         QFETCH(QString, message);
+        QFETCH(QMessageBox::Icon, icon);
 
         // Made before the fault, since an unwritable directory takes no new one.
         fs::create_directory("good");
@@ -213,7 +221,11 @@ private slots:
         bool terminated = false;
         const windowtest::TerminateHook hook([&] { terminated = true; });
 
-        windowtest::BoxAnswerer answerer(windowtest::press(QMessageBox::Ok));
+        QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+        windowtest::BoxAnswerer answerer([&](QMessageBox& box) {
+            shownIcon = box.icon();
+            windowtest::press(QMessageBox::Ok)(box);
+        });
         {
             std::optional<ActingAsOrdinaryUser> ordinaryUser;
             std::optional<FullDisk> fullDisk;
@@ -227,6 +239,7 @@ private slots:
         }
         QVERIFY(answerer.seen);
         QCOMPARE(answerer.text, message);
+        QCOMPARE(shownIcon, icon);
         QVERIFY(!terminated);
         QCOMPARE(snapshot(), file);
         QCOMPARE(directoryEntries(), entries);

@@ -368,7 +368,15 @@ private slots:
         {
             auto form = newWindow();
             windowtest::BoxAnswerer remove(windowtest::press(QStringLiteral("Удалить")));
-            QVERIFY_THROWS_EXCEPTION(journal::JournalFileError, form->offerRecovery());
+            QString error;
+            try {
+                form->offerRecovery();
+            } catch (const journal::JournalFileError& e) {
+                error = QString::fromUtf8(e.what());
+            }
+            QCOMPARE(error, QStringLiteral("Не удалось сохранить прежнюю версию журнала. Не удалось создать папку "
+                                           "«%1»: на её месте не папка. Резервная копия журнала не удалена.")
+                                .arg(named(versions)));
             QVERIFY2(remove.text.contains(QStringLiteral("«Удалить» оставит его среди прежних версий.")),
                      qPrintable(remove.text));
             QCOMPARE(copies().size(), 1);
@@ -442,7 +450,11 @@ private slots:
         windowtest::BoxAnswerer first(windowtest::press(QMessageBox::Ok));
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(first.seen, kHungMs);
-        QVERIFY2(first.text.contains("The recovery copy is not kept: "), qPrintable(first.text));
+        QCOMPARE(first.text, QStringLiteral("Резервная копия несохранённого журнала не записана. Не удалось создать "
+                                            "файл «%1». Журнал в окне не изменён; сохраните его, чтобы изменения "
+                                            "не пропали.\n\nPress OK to ignore and risk data corruption.\n"
+                                            "Press Cancel to kill the program.")
+                                 .arg(copy));
 
         windowtest::BoxAnswerer again(windowtest::press(QMessageBox::Ok));
         QTest::mouseClick(form->Button1, Qt::LeftButton);

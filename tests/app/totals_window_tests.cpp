@@ -234,7 +234,16 @@ private slots:
         // Never over the journal, whatever the save dialog was told.
         form->MenuItem1->trigger();
         const std::string journalBytes = fileBytes();
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, totals->saveCsv(QDir::current().filePath(QStringLiteral("research.txt"))));
+        const QString overJournal = QDir::current().filePath(QStringLiteral("research.txt"));
+        QString refused;
+        try {
+            totals->saveCsv(overJournal);
+        } catch (const std::runtime_error& e) {
+            refused = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(refused, QStringLiteral("Итоги не сохранены: «%1» — это сам журнал, и он остался прежним. Выберите "
+                                         "другое имя файла.")
+                              .arg(QDir::toNativeSeparators(overJournal)));
         QCOMPARE(fileBytes(), journalBytes);
         totals->saveCsv(QStringLiteral("totals.csv"));
         const std::string csv = fileBytes("totals.csv");

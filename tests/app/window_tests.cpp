@@ -471,8 +471,11 @@ private slots:
         windowtest::BoxAnswerer error(windowtest::press(QMessageBox::Ok));
         clickButton();
         QVERIFY(error.seen);
-        QVERIFY2(error.text.contains(QStringLiteral("The procedure name is %1 bytes long").arg(bytes)),
-                 qPrintable(error.text));
+        QCOMPARE(error.text, QStringLiteral("Название процедуры длиной %1 байт, а название может быть не длиннее "
+                                            "1048576 байт (1 МиБ). Измерение не начато, журнал не изменён.\n\n"
+                                            "Press OK to ignore and risk data corruption.\n"
+                                            "Press Cancel to kill the program.")
+                                 .arg(bytes));
         QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
         QCOMPARE(form->Memo1->text(), std::string("kept\r\n"));
         QCOMPARE(form->Edit1->text().size(), qsizetype(bytes / 2)); // the name is still there to shorten
@@ -819,6 +822,40 @@ private slots:
             QVERIFY(kept[0].reason == journal::VersionReason::NotSavedAtClose);
             QCOMPARE(form->earlierVersions().read(kept[0]), form->Memo1->text());
         }
+    }
+
+    // A journal let go at closing that cannot be kept keeps the window open, and the error box
+    // says what failed and that nothing was let go.
+    void discardingWhatCannotBeKeptKeepsTheWindowOpen() {
+        clickButton();
+        const fs::path versions = window->recoveryDirectory().parent_path() / "versions";
+        fs::create_directories(versions.parent_path());
+        testsupport::writeFile(versions, "a file where the versions would go");
+        const auto ofIcon = [](QMessageBox::Icon icon) {
+            return [icon](const QMessageBox& box) { return box.icon() == icon; };
+        };
+        windowtest::BoxAnswerer question(windowtest::press(QStringLiteral("Не сохранять")), ofIcon(QMessageBox::Warning));
+        windowtest::BoxAnswerer error(windowtest::press(QMessageBox::Ok), ofIcon(QMessageBox::Critical));
+        QVERIFY(!form->close());
+        QVERIFY(question.seen);
+        QVERIFY(error.seen);
+        QCOMPARE(error.text, QStringLiteral("Не удалось сохранить прежнюю версию журнала. Не удалось создать папку «%1»: "
+                                            "на её месте не папка. Окно не закрыто, журнал в нём не изменён.\n\n"
+                                            "Press OK to ignore and risk data corruption.\n"
+                                            "Press Cancel to kill the program.")
+                                 .arg(QString::fromStdU16String(versions.u16string())));
+        QVERIFY(form->isVisible());
+        QVERIFY(form->Memo1->document()->isModified());
+    }
+
+    // Whatever escapes a handler without a message of its own is still said in the window's
+    // language, in the error box's words.
+    void anErrorWithoutAMessageIsStillSaid() {
+        windowtest::BoxAnswerer error(windowtest::press(QMessageBox::Ok));
+        runReportingErrors([] { throw 42; });
+        QVERIFY(error.seen);
+        QCOMPARE(error.text, QStringLiteral("Неизвестная ошибка.\n\nPress OK to ignore and risk data corruption.\n"
+                                            "Press Cancel to kill the program."));
     }
 
     // The close question says when saving would put something research.txt holds aside,

@@ -3,6 +3,9 @@
 #include "JournalFileFixture.h"
 #include "journal/EarlierVersions.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -115,9 +118,37 @@ TEST_F(JournalFile, FullDiskLeavesTheOldFileWholeAndSaysSo) {
             return errorOf([&] { writeJournalFile(journal); });
         },
         4096);
-    EXPECT_EQ(result.rfind("Unable to write file \"research.txt\": ", 0), 0u) << result;
+    EXPECT_EQ(result, "Не удалось записать файл «research.txt»: " + std::string(std::strerror(EFBIG)) +
+                          ". Файл остался прежним.");
     EXPECT_EQ(readFile("research.txt"), kOld);
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"research.txt"});
+}
+
+// Written in place, a full disk is found by reserving the new size before any byte changes,
+// and the message says the file is as it was; a file that was not reserved for could be cut
+// short, and the message says that instead.
+TEST_F(JournalFile, FullDiskInPlaceSaysWhatIsLeftOfTheFile) {
+    fs::create_directory("dir");
+    writeFile("dir/research.txt", kOld);
+    fs::permissions("dir/research.txt", fs::perms::all);
+    fs::permissions("dir", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const std::string result = runAsUnprivilegedChild(
+        [] {
+            fs::current_path("dir");
+            InMemoryJournal journal{std::string(100'000, 'n')};
+            return errorOf([&] { writeJournalFile(journal); });
+        },
+        4096);
+    fs::permissions("dir", fs::perms::owner_all);
+    const std::string reason = std::strerror(EFBIG);
+    if (readFile("dir/research.txt") == kOld) {
+        EXPECT_EQ(result, "Не удалось записать файл «research.txt»: " + reason + ". Файл остался прежним.");
+    } else {
+        // A file system without reservations: the old bytes are gone, and the message says they may be.
+        EXPECT_EQ(result, "Не удалось записать файл «research.txt» на его месте: " + reason +
+                              ". Файл мог остаться записанным не до конца.");
+    }
 }
 
 // Another process in the middle of a save holds its temporary file as every save does; a

@@ -81,11 +81,17 @@ TEST_F(JournalFile, MissingFileCannotBeLoaded) {
     EXPECT_EQ(journal.text(), kOld);
 }
 
+// Refused by a type of its own, which the window tells as a refusal rather than an error.
 TEST_F(JournalFile, TooLargeFileIsRefused) {
     writeFile("research.txt", std::string(11, 'x'));
     InMemoryJournal journal{kOld};
-    EXPECT_EQ(errorOf([&] { loadJournalFile(journal, 10); }),
-              "File \"research.txt\" is too large to load (over 10 bytes)");
+    try {
+        loadJournalFile(journal, 10);
+        ADD_FAILURE() << "an 11-byte file was read under a limit of 10";
+    } catch (const journal::JournalTooLarge& e) {
+        EXPECT_EQ(e.limit(), 10u);
+        EXPECT_STREQ(e.what(), "Файл «research.txt» не прочитан: он больше 10 байт, а читаются файлы не больше этого");
+    }
     EXPECT_EQ(journal.text(), kOld);
     loadJournalFile(journal, 11);
     EXPECT_EQ(journal.text(), std::string(11, 'x'));

@@ -13,6 +13,7 @@
 #include "JournalFileFixture.h"
 #include "TestSupport.h"
 #include "journal/JournalKeeper.h"
+#include "journal/PathText.h"
 
 namespace fs = std::filesystem;
 using journal::EarlierVersion;
@@ -22,10 +23,14 @@ using journalfiletest::errorOf;
 
 namespace {
 
-constexpr std::string_view kNotKept = "Unable to keep an earlier version of the journal: ";
-
 struct JournalKeeperTest : journalfiletest::JournalFileWithVersions {
     journal::JournalKeeper keeper{versions};
+
+    // The message of a version that blockVersions() keeps from being kept, and what it left.
+    std::string notKept(std::string_view left) const {
+        return "Не удалось сохранить прежнюю версию журнала. Не удалось создать папку «" + journal::pathText(directory) +
+               "»: на её месте не папка. " + std::string(left);
+    }
 
     // A file where the versions' directory should be: no version can be kept.
     void blockVersions() {
@@ -80,7 +85,7 @@ TEST_F(JournalKeeperTest, AVersionThatCannotBeKeptFailsTheSaveAndLeavesTheFile) 
     testsupport::writeFile("research.txt", "yesterday\r\n");
     blockVersions();
     const std::string error = errorOf([&] { keeper.save(InMemoryJournal("today\r\n")); });
-    EXPECT_TRUE(error.starts_with(kNotKept)) << error;
+    EXPECT_EQ(error, notKept("Файл «research.txt» не изменён."));
     EXPECT_EQ(testsupport::readFile("research.txt"), "yesterday\r\n");
 
     // The everyday save needs no version and goes ahead.
@@ -138,7 +143,7 @@ TEST_F(JournalKeeperTest, WhenTheUnsavedJournalCannotBeKeptNothingIsReplaced) {
         InMemoryJournal shown("mine\r\n");
         const std::string error = errorOf([&] { replaceAsIn(c, keeper, shown, "theirs\r\n"); });
         if (c.unsaved) {
-            EXPECT_TRUE(error.starts_with(kNotKept)) << error;
+            EXPECT_EQ(error, notKept("Журнал в окне не изменён."));
             EXPECT_EQ(shown.text(), "mine\r\n");
         } else {
             // Nothing to keep: the replacement goes ahead.
@@ -159,7 +164,7 @@ TEST_F(JournalKeeperTest, ALoadThatReplacesNothingKeepsNothing) {
     testsupport::writeFile("research.txt", std::string(11, 'x'));
     journal::JournalKeeper limited(versions, 10);
     EXPECT_EQ(errorOf([&] { limited.load(shown, true); }),
-              "File \"research.txt\" is too large to load (over 10 bytes)");
+              "Файл «research.txt» не прочитан: он больше 10 байт, а читаются файлы не больше этого");
     EXPECT_EQ(shown.text(), "same\r\n");
     EXPECT_FALSE(fs::exists(directory));
 }

@@ -510,7 +510,8 @@ TEST(TotalsOf, ATotalPastSixtyFourBitsIsRefusedWithTheLine) {
         journal::totalsOf(measurements);
         FAIL() << "no error";
     } catch (const std::overflow_error& e) {
-        EXPECT_NE(std::string(e.what()).find("line 7"), std::string::npos) << e.what();
+        EXPECT_STREQ(e.what(), "Итоги не подсчитаны: измерения процедуры из строки 7 вместе длятся больше "
+                               "9223372036854775807 секунд, а больше программа не считает. Журнал не изменён.");
     }
 }
 

@@ -278,8 +278,9 @@ TEST_F(Recorder, LongNamesAreTakenWholeUpToTheLimitAndRefusedWholeBeyondIt) {
             click(c.name);
             ADD_FAILURE() << "a name of " << c.name.size() << " bytes was taken";
         } catch (const std::length_error& e) {
-            EXPECT_NE(std::string(e.what()).find(std::to_string(c.name.size()) + " bytes"), std::string::npos)
-                << e.what();
+            EXPECT_EQ(std::string(e.what()), "Название процедуры длиной " + std::to_string(c.name.size()) +
+                                                 " байт, а название может быть не длиннее 1048576 байт (1 МиБ). "
+                                                 "Измерение не начато, журнал не изменён.");
         }
         EXPECT_EQ(caption, "Start");
         EXPECT_EQ(journal.text(), "kept\r\n");
