@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -628,8 +629,13 @@ private slots:
         auto totals = std::make_unique<TTotalsWindow>([&journal] { return journal; }, recorder, clock, russianSettings());
         totals->show();
         QVERIFY(QTest::qWaitForWindowExposed(totals.get()));
+        // Whole where the screen lets the window take the width it asks for; a narrower screen
+        // (Wine's, at 15 pt) scrolls, the columns as wide as ever.
+        const bool roomy = totals->frameGeometry().width() < totals->screen()->availableGeometry().width();
         for (QTableView* table : {totals->TotalsTable, totals->DaysTable, totals->MeasurementsTable}) {
-            QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
+            if (roomy) {
+                QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
+            }
             for (int column = 0; column < table->model()->columnCount(); ++column) {
                 const int contents = std::max(static_cast<const QAbstractItemView*>(table)->sizeHintForColumn(column), table->horizontalHeader()->sectionSizeHint(column));
                 QVERIFY2(table->columnWidth(column) == contents,
