@@ -11,13 +11,13 @@
 
 namespace fs = std::filesystem;
 
-// The error box, as a failed save in the main window shows it.
 namespace {
 
 using windowtest::russianSettings;
 
 } // namespace
 
+// The error box, as a failed save in the main window shows it.
 class ErrorBoxTest : public QObject {
     Q_OBJECT
 

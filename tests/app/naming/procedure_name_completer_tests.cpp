@@ -12,7 +12,6 @@
 #include "Unit1.h"
 #include "WindowTestSupport.h"
 
-// The name field's completer in the main window, as the user types a procedure's name.
 namespace {
 
 using windowtest::russianSettings;
@@ -35,6 +34,7 @@ QStringList rowsOf(const QAbstractItemModel* model) {
 
 } // namespace
 
+// The name field's completer in the main window, as the user types a procedure's name.
 class ProcedureNameCompleterTest : public QObject {
     Q_OBJECT
 

@@ -14,7 +14,6 @@
 #include "WindowTestSupport.h"
 #include "versions/EarlierVersionsWindow.h"
 
-// "Прежние версии…" opened from the main window.
 namespace {
 
 using windowtest::russianSettings;
@@ -23,6 +22,7 @@ std::string fileBytes(const char* name = "research.txt") { return testsupport::r
 
 } // namespace
 
+// "Прежние версии…" opened from the main window.
 class EarlierVersionsWindowTest : public QObject {
     Q_OBJECT
 
