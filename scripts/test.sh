@@ -1,14 +1,31 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the whole suite, then the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the core's tests (two threads
-# saving at once among them) and the window's (with the recovery copy's writer thread) under
-# ThreadSanitizer, then the fuzzers for a bounded time
-# (FUZZ_SECONDS each, 60 by default), then the Windows build's tests under Wine (the first
-# run on a machine builds Qt for Windows first, about 35 minutes on two cores).
+# Usage: scripts/test.sh [quick]
+#
+# quick: the loop while working, a few minutes: the debug build, and the core's and the
+# window's tests (ctest -L 'core|window'); no end-to-end runs, sanitizers, fuzzers or Wine.
+#
+# Without an argument, what CI runs. Sets up, builds and runs every test: the whole suite, then
+# the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the core's tests
+# (two threads saving at once among them) and the window's (with the recovery copy's writer
+# thread) under ThreadSanitizer, then the fuzzers for a bounded time (FUZZ_SECONDS each, 60 by
+# default), then the Windows build's tests under Wine (the first run on a machine builds Qt for
+# Windows first, about 35 minutes on two cores).
 set -euo pipefail
 source "$(dirname "$0")/say-what-failed.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+
+case "${1-}" in
+    "") ;;
+    quick)
+        scripts/setup.sh test
+        cmake --preset debug >/dev/null
+        cmake --build --preset debug
+        ctest --preset debug -L '^(core|window)$'
+        exit ;;
+    *) echo "test.sh: unknown argument '$1' (quick, or none for every test)" >&2; exit 2 ;;
+esac
+
 scripts/setup.sh test
 
 cmake --preset debug >/dev/null

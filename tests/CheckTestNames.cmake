@@ -1,6 +1,8 @@
 # Fails when a test in BUILD_DIR is not named as a reader would name it: words of letters,
 # digits and underscores joined by "/" or ".". Catches printed parameters (byte dumps, which
-# also change from build to build) creeping into the names of parameterised cases.
+# also change from build to build) creeping into the names of parameterised cases. Fails too
+# when a test carries none of the labels by which the quick loop and the ThreadSanitizer build
+# choose their tests (core, window, e2e, package, windows): such a test would run in neither.
 
 execute_process(COMMAND "${CMAKE_CTEST_COMMAND}" --show-only=json-v1
                 WORKING_DIRECTORY "${BUILD_DIR}"
@@ -15,13 +17,34 @@ if(count EQUAL 0)
 endif()
 math(EXPR last "${count} - 1")
 set(unreadable "")
+set(unlabelled "")
 foreach(i RANGE ${last})
   string(JSON name GET "${listing}" tests ${i} name)
   if(NOT name MATCHES "^[A-Za-z0-9_]+([./][A-Za-z0-9_]+)*$")
     string(SUBSTRING "${name}" 0 160 shown)
     list(APPEND unreadable "${shown}")
   endif()
+  set(labels "")
+  string(JSON properties ERROR_VARIABLE no_properties GET "${listing}" tests ${i} properties)
+  if(NOT no_properties)
+    string(JSON property_count LENGTH "${properties}")
+    foreach(p RANGE ${property_count})
+      if(p LESS property_count)
+        string(JSON property_name GET "${properties}" ${p} name)
+        if(property_name STREQUAL "LABELS")
+          string(JSON labels GET "${properties}" ${p} value)
+        endif()
+      endif()
+    endforeach()
+  endif()
+  if(NOT labels MATCHES "\"(core|window|e2e|package|windows)\"")
+    list(APPEND unlabelled "${name}")
+  endif()
 endforeach()
+if(unlabelled)
+  string(REPLACE ";" "\n  " unlabelled "${unlabelled}")
+  message(FATAL_ERROR "Tests without a label of core, window, e2e, package or windows:\n  ${unlabelled}")
+endif()
 if(unreadable)
   string(REPLACE ";" "\n  " unreadable "${unreadable}")
   message(FATAL_ERROR "Tests whose names are not readable case names:\n  ${unreadable}")

@@ -1,13 +1,9 @@
 #include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
-#include <QCompleter>
-#include <QRegularExpression>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QMenuBar>
@@ -21,7 +17,6 @@
 #include <QTranslator>
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 
 #include "AppTestMain.h"
@@ -32,7 +27,6 @@
 #include "Unit1.h"
 #include "NativeFrame.h"
 #include "WindowTestSupport.h"
-#include "versions/EarlierVersionsWindow.h"
 #include "journal/Recorder.h"
 
 namespace fs = std::filesystem;
@@ -43,21 +37,6 @@ using windowtest::russianSettings;
 using windowtest::typeText;
 
 std::string fileBytes(const char* name = "research.txt") { return testsupport::readFile(name); }
-
-// A finished measurement as the recorder writes it.
-std::string measurementOf(const std::string& name) {
-    return name + " начало: 22.03.2011 10:00:00\r\n"
-                  "            Конец: 22.03.2011 10:01:00\r\n"
-                  "            Всего веремни:  00:01:00\r\n";
-}
-
-QStringList rowsOf(const QAbstractItemModel* model) {
-    QStringList rows;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        rows << model->index(row, 0).data().toString();
-    }
-    return rows;
-}
 
 // Where the character at `position` of the memo's first line is drawn, from the left.
 qreal drawnX(TMemo* memo, int position) {
@@ -80,19 +59,6 @@ class WindowTest : public QObject {
 
     void clickButton() { QTest::mouseClick(form->Button1, Qt::LeftButton); }
     void clickMenu(QAction* action) { window->clickMenu(action); }
-    // Opens "Прежние версии…" and, once its window shows, hands it to `answer`, which closes it.
-    void inEarlierVersions(const std::function<void(TEarlierVersionsWindow&)>& answer) {
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* versions = qobject_cast<TEarlierVersionsWindow*>(QApplication::activeModalWidget());
-            if (versions && versions->isVisible()) {
-                poll.stop();
-                answer(*versions);
-            }
-        });
-        poll.start(10);
-        clickMenu(form->MenuItem3);
-    }
 
 private slots:
     void init() {
@@ -379,76 +345,6 @@ private slots:
         QCOMPARE(form->Memo1->document()->blockCount(), 4);
     }
 
-    // A name typed in another case than the journal's would split a procedure in two: the
-    // field offers the journal's own, in a popup that has the keys only while it shows.
-    void theNameFieldOffersTheJournalsNames() {
-        const std::string journal = measurementOf("Опыт 1") + measurementOf("Проба") + measurementOf("Опыт 2");
-        testsupport::writeFile("research.txt", journal);
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form));
-        QTest::keySequence(form->windowHandle(), QKeySequence::Open); // Загрузить
-        QCOMPARE(form->Memo1->text(), journal);
-        QCompleter* completer = form->Edit1->completer();
-        QVERIFY(completer);
-        QAbstractItemView* popup = completer->popup();
-        QCOMPARE(popup->accessibleName(), QStringLiteral("Названия процедур журнала"));
-        // As the keyboard delivers them: to the popup while it shows, else to the focus.
-        const auto press = [&](Qt::Key key) { QTest::keyClick(form->windowHandle(), key); };
-
-        typeText(form->Edit1, QStringLiteral("оп"));
-        QVERIFY(popup->isVisible());
-        QCOMPARE(rowsOf(completer->completionModel()), (QStringList{"Опыт 2", "Опыт 1"}));
-        press(Qt::Key_Escape);
-        QVERIFY(!popup->isVisible());
-        QCOMPARE(form->Edit1->text(), QStringLiteral("оп"));
-
-        typeText(form->Edit1, QStringLiteral("ы"));
-        QVERIFY(popup->isVisible());
-        press(Qt::Key_Down);
-        press(Qt::Key_Down);
-        press(Qt::Key_Return);
-        QVERIFY(!popup->isVisible());
-        QCOMPARE(form->Edit1->text(), QStringLiteral("Опыт 1"));
-        QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
-        QCOMPARE(form->Memo1->text(), journal);
-
-        // With the popup closed the keys work the button as ever. The offscreen platform leaves
-        // activation with the popup's hidden window, where a desktop gives it back.
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form));
-        QCOMPARE(QApplication::focusWidget(), form->Edit1);
-        press(Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), form->Button1);
-        press(Qt::Key_Return);
-        QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
-        window->clock.set(2011, 3, 23, 9, 7, 49, 250);
-        press(Qt::Key_Space);
-        QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
-        QCOMPARE(form->Memo1->text(), journal + "Опыт 1 начало: 23.03.2011 09:05:07\r\n"
-                                                "            Конец: 23.03.2011 09:07:49\r\n"
-                                                "            Всего веремни:  00:02:42\r\n");
-        QCOMPARE(rowsOf(completer->model()), (QStringList{"Опыт 1", "Опыт 2", "Проба"}));
-    }
-
-    // Each journal shown brings its own names; a measurement ended puts its name first.
-    void theOfferedNamesFollowTheJournalShown() {
-        testsupport::writeFile("research.txt", measurementOf("A") + measurementOf("B"));
-        clickMenu(form->MenuItem2);
-        const QAbstractItemModel* names = form->Edit1->completer()->model();
-        QCOMPARE(rowsOf(names), (QStringList{"B", "A"}));
-        for (const QString& name : {QStringLiteral("A"), QStringLiteral("Новое")}) {
-            form->Edit1->setText(name);
-            clickButton();
-            clickButton();
-        }
-        QCOMPARE(rowsOf(names), (QStringList{"Новое", "A", "B"}));
-
-        testsupport::writeFile("research.txt", measurementOf("C"));
-        clickMenu(form->MenuItem2);
-        QCOMPARE(form->Memo1->text(), measurementOf("C"));
-        QCOMPARE(rowsOf(names), QStringList{"C"});
-    }
-
     void aPastedLongNameReachesTheJournalWhole() {
         QString name;
         for (int i = 0; name.size() < 40'000; ++i) {
@@ -602,86 +498,6 @@ private slots:
         QCOMPARE(fileBytes(), std::string("new"));
     }
 
-    // "Прежние версии…" lists what a save replaced, shows its text as it is, and Enter loads
-    // it as one step of the history, leaving research.txt alone until the next save.
-    void earlierVersionsWindowLoadsTheChosenOne() {
-        const std::string yesterday = "yesterday \xff\r\n<b>not markup</b>\r\n";
-        testsupport::writeFile("research.txt", yesterday);
-        clickButton(); // a measurement started without loading first
-        const std::string today = form->Memo1->text();
-        clickMenu(form->MenuItem1);
-        QCOMPARE(fileBytes(), today);
-
-        QStringList items;
-        QString preview;
-        bool listHadFocus = false;
-        // Russian times are hours and minutes in their short form.
-        const QLocale before;
-        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        inEarlierVersions([&](TEarlierVersionsWindow& versions) {
-            for (int row = 0; row < versions.List->count(); ++row) {
-                items << versions.List->item(row)->text();
-            }
-            preview = versions.Preview->toPlainText();
-            listHadFocus = versions.focusWidget() == versions.List; // active or not yet
-            QTest::keyClick(versions.List, Qt::Key_Return);
-        });
-        QLocale::setDefault(before);
-        QCOMPARE(items.size(), 1);
-        QVERIFY2(items[0].contains(QStringLiteral("заменён при сохранении; 32 байт; измерений: 0")), qPrintable(items[0]));
-        // When, to the second.
-        QVERIFY2(items[0].contains(QRegularExpression(QStringLiteral("\\b\\d{1,2}:\\d\\d:\\d\\d\\b"))), qPrintable(items[0]));
-        QVERIFY2(items[0].endsWith(QStringLiteral("\n    <b>not markup</b>")), qPrintable(items[0]));
-        QCOMPARE(preview, QStringLiteral("yesterday \uFFFD\n<b>not markup</b>\n"));
-        QVERIFY(listHadFocus);
-
-        QCOMPARE(form->Memo1->text(), yesterday);
-        QVERIFY(form->Memo1->document()->isModified());
-        QCOMPARE(fileBytes(), today);
-        QTest::keySequence(form->Memo1, QKeySequence::Undo);
-        QCOMPARE(form->Memo1->text(), today);
-        QVERIFY(!form->Memo1->document()->isModified());
-    }
-
-    // The forgotten load of day two mended in two clicks: the version a save replaced says
-    // the days it spans and counts as the totals count; "Объединить с журналом" puts it
-    // before today's journal, as one step of the history, and the next save writes both.
-    void aForgottenLoadIsJoinedBackToTheJournal() {
-        const std::string yesterday = "Опыт начало: 28.12.2026 09:00:00\r\n"
-                                      "            Конец: 28.12.2026 09:01:00\r\n"
-                                      "            Всего веремни:  00:01:00\r\n"
-                                      "Проба начало: 29.12.2026 10:00:00\r\n"
-                                      "            Конец: 29.12.2026 10:00:30\r\n"
-                                      "            Всего веремни:  00:00:30\r\n"
-                                      "Проба начало: 29.12.2026 11:00:00\r\n"
-                                      "            Всего веремни:  00:01:00\r\n" // no end: not counted
-                                      "            Всего веремни:  00:01:00"; // nor this, without a break
-        testsupport::writeFile("research.txt", yesterday);
-        window->clock.set(2026, 12, 30, 9, 0, 0, 0);
-        clickButton();
-        window->clock.set(2026, 12, 30, 9, 0, 5, 0);
-        clickButton();
-        const std::string today = form->Memo1->text();
-        clickMenu(form->MenuItem1); // yesterday's journal goes to the earlier versions
-        QCOMPARE(fileBytes(), today);
-
-        QString item;
-        inEarlierVersions([&](TEarlierVersionsWindow& versions) {
-            item = versions.List->item(0)->text();
-            QTest::mouseClick(versions.JoinButton, Qt::LeftButton);
-        });
-        QVERIFY2(item.contains(QStringLiteral("; измерений: 2, 28.12.2026 – 29.12.2026\n")), qPrintable(item));
-        const std::string joined = yesterday + "\r\n" + today;
-        QCOMPARE(form->Memo1->text(), joined);
-        QVERIFY(form->isWindowModified());
-        QTest::keySequence(form->Memo1, QKeySequence::Undo);
-        QCOMPARE(form->Memo1->text(), today);
-        QTest::keySequence(form->Memo1, QKeySequence::Redo);
-        QCOMPARE(form->Memo1->text(), joined);
-        clickMenu(form->MenuItem1);
-        QCOMPARE(fileBytes(), joined);
-    }
-
     // In the user's language the toolkit's own texts (the memo's and the name field's context
     // menus, the standard buttons) are in that language too; the error box, whose text names
     // its buttons, keeps "OK" and "Cancel".
@@ -747,40 +563,6 @@ private slots:
         QVERIFY(!waitCursorOverTheBox);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         disconnect(form->Memo1, &TMemo::aboutToReplace, this, nullptr);
-    }
-
-    void errorBoxOkGoesOnCancelEnds() {
-        fs::create_directory("research.txt");
-        form->Memo1->replaceText("keep me");
-        bool terminated = false;
-        const windowtest::TerminateHook hook([&] { terminated = true; });
-
-        QString title;
-        QMessageBox::Icon icon{};
-        QMessageBox::StandardButtons buttons;
-        windowtest::BoxAnswerer ok([&](QMessageBox& box) {
-            title = box.windowTitle();
-            icon = box.icon();
-            buttons = box.standardButtons();
-            windowtest::press(QMessageBox::Ok)(box);
-        });
-        clickMenu(form->MenuItem1);
-        QVERIFY(ok.seen);
-        QCOMPARE(title, QCoreApplication::applicationName());
-        QCOMPARE(ok.text, QStringLiteral("Unable to create file \"research.txt\".\n\n"
-                                         "Press OK to ignore and risk data corruption.\n"
-                                         "Press Cancel to kill the program."));
-        QCOMPARE(icon, QMessageBox::Critical);
-        QCOMPARE(buttons, QMessageBox::Ok | QMessageBox::Cancel);
-        QVERIFY(!terminated);
-        QCOMPARE(form->Memo1->text(), std::string("keep me"));
-        QVERIFY(form->isVisible());
-
-        windowtest::BoxAnswerer cancel(windowtest::press(QMessageBox::Cancel));
-        clickMenu(form->MenuItem2);
-        QVERIFY(cancel.seen);
-        QVERIFY(terminated);
-        QCOMPARE(form->Memo1->text(), std::string("keep me"));
     }
 
     void closingWithoutChangesAsksNothing() {

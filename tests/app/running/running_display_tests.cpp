@@ -305,4 +305,4 @@ private slots:
 };
 
 TIMEJOURNAL_TEST_MAIN(RunningTest)
-#include "running_tests.moc"
+#include "running_display_tests.moc"

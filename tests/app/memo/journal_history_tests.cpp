@@ -264,4 +264,4 @@ private slots:
 };
 
 TIMEJOURNAL_TEST_MAIN(HistoryTest)
-#include "history_tests.moc"
+#include "journal_history_tests.moc"

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Opens the measurements CSV as a user's script would, with Python's csv module, and checks
-that every cell comes back exactly: names holding quotes, either separator, line breaks of each
-kind, tabs, Cyrillic. Usage: check_csv.py <csv_sample executable>"""
+that every cell of its three tables (totals, measurements, days) comes back exactly: names
+holding quotes, either separator, line breaks of each kind, tabs, Cyrillic.
+Usage: check_csv.py <csv_sample executable>"""
 
 import csv
 import os
@@ -15,6 +16,7 @@ NAMES = ["Опыт 1", 'Проба "А"', "a;b", "a,b", "две\r\nстроки"
 TOTALS_HEADER = ["Процедура", "Измерений", "Всего", "Всего, с", "Среднее", "Среднее, с",
                  "Кратчайшее", "Кратчайшее, с", "Самое долгое", "Самое долгое, с"]
 MEASUREMENTS_HEADER = ["Процедура", "Начало", "Конец", "Длительность", "Длительность, с"]
+DAYS_HEADER = ["День", "Измерений", "Всего", "Всего, с"]
 
 
 def hms(seconds):
@@ -27,7 +29,9 @@ def expected_rows():
     measurements = [[name, "01.05.2024 8:00:00", "02.05.2024 9:00:00", hms(s), str(s)]
                     for name, s in zip(NAMES, durations)]
     measurements.append([NAMES[0], "03.05.2024 8:00:00", "", "", ""])
-    return [TOTALS_HEADER] + totals + [[]] + [MEASUREMENTS_HEADER] + measurements
+    # Every finished one began on the first of May; the running one is not counted.
+    days = [["01.05.2024", str(len(NAMES)), hms(sum(durations)), str(sum(durations))]]
+    return [TOTALS_HEADER] + totals + [[]] + [MEASUREMENTS_HEADER] + measurements + [[]] + [DAYS_HEADER] + days
 
 
 def check(tool, directory, separator):
@@ -48,7 +52,7 @@ def main():
     with tempfile.TemporaryDirectory() as directory:
         for separator in (";", ","):
             check(tool, directory, separator)
-    print(f"{len(NAMES)} names read back through csv with ';' and ','")
+    print(f"{len(NAMES)} names and their day read back through csv with ';' and ','")
 
 
 if __name__ == "__main__":

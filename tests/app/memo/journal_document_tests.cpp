@@ -163,4 +163,4 @@ private slots:
 };
 
 TIMEJOURNAL_TEST_MAIN(DocumentTest)
-#include "document_tests.moc"
+#include "journal_document_tests.moc"

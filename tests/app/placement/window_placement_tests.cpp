@@ -120,4 +120,4 @@ private slots:
 };
 
 TIMEJOURNAL_TEST_MAIN(PlacementTest)
-#include "placement_tests.moc"
+#include "window_placement_tests.moc"

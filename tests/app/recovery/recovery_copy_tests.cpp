@@ -903,4 +903,4 @@ private slots:
 };
 
 TIMEJOURNAL_TEST_MAIN(RecoveryTest)
-#include "recovery_tests.moc"
+#include "recovery_copy_tests.moc"

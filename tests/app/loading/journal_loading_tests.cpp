@@ -317,4 +317,4 @@ private slots:
 };
 
 TIMEJOURNAL_TEST_MAIN(LoadingTest)
-#include "loading_tests.moc"
+#include "journal_loading_tests.moc"

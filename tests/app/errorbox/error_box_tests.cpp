@@ -1,0 +1,74 @@
+#include <QMessageBox>
+
+#include <filesystem>
+#include <string>
+
+#include "AppTestMain.h"
+#include "memo/JournalMemo.h"
+#include "TestSupport.h"
+#include "Unit1.h"
+#include "WindowTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using windowtest::russianSettings;
+
+} // namespace
+
+// The error box, as a failed save in the main window shows it.
+class ErrorBoxTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<windowtest::ShownWindow> window;
+    TForm1* form = nullptr;
+
+    void clickMenu(QAction* action) { window->clickMenu(action); }
+
+private slots:
+    void init() {
+        window = std::make_unique<windowtest::ShownWindow>(russianSettings());
+        window->clock.set(2011, 3, 23, 9, 5, 7, 250);
+        form = window->form.get();
+    }
+
+    void cleanup() { window.reset(); }
+
+    void errorBoxOkGoesOnCancelEnds() {
+        fs::create_directory("research.txt");
+        form->Memo1->replaceText("keep me");
+        bool terminated = false;
+        const windowtest::TerminateHook hook([&] { terminated = true; });
+
+        QString title;
+        QMessageBox::Icon icon{};
+        QMessageBox::StandardButtons buttons;
+        windowtest::BoxAnswerer ok([&](QMessageBox& box) {
+            title = box.windowTitle();
+            icon = box.icon();
+            buttons = box.standardButtons();
+            windowtest::press(QMessageBox::Ok)(box);
+        });
+        clickMenu(form->MenuItem1);
+        QVERIFY(ok.seen);
+        QCOMPARE(title, QCoreApplication::applicationName());
+        QCOMPARE(ok.text, QStringLiteral("Unable to create file \"research.txt\".\n\n"
+                                         "Press OK to ignore and risk data corruption.\n"
+                                         "Press Cancel to kill the program."));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        QVERIFY(!terminated);
+        QCOMPARE(form->Memo1->text(), std::string("keep me"));
+        QVERIFY(form->isVisible());
+
+        windowtest::BoxAnswerer cancel(windowtest::press(QMessageBox::Cancel));
+        clickMenu(form->MenuItem2);
+        QVERIFY(cancel.seen);
+        QVERIFY(terminated);
+        QCOMPARE(form->Memo1->text(), std::string("keep me"));
+    }
+};
+
+TIMEJOURNAL_TEST_MAIN(ErrorBoxTest)
+#include "error_box_tests.moc"
