@@ -59,7 +59,7 @@ private slots:
             }
         }
         QVERIFY(form.Label1->width() >= form.Label1->sizeHint().width());
-        for (const QString caption : {QStringLiteral("Start"), QStringLiteral("Stop")}) {
+        for (const QString& caption : {QStringLiteral("Start"), QStringLiteral("Stop")}) {
             QVERIFY2(form.Button1->fontMetrics().horizontalAdvance(caption) < form.Button1->width() - 8, qPrintable(caption));
         }
 
