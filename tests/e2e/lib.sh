@@ -176,7 +176,11 @@ answer_window() {
         done
         box=$("$box_finder") || return 0
     done
-    fail "$what did not go away after the keys $*"
+    # Which window was taken for it, and where the keyboard was: a window of the program's
+    # other than the one meant would look the same from here.
+    local WIDTH=0 HEIGHT=0 X=0 Y=0 SCREEN=0
+    eval "$(look getwindowgeometry --shell "$box")" || true
+    fail "$what did not go away after the keys $*: window $box '$(look getwindowname "$box")' ${WIDTH}x${HEIGHT} at $X,$Y, the keyboard on $(look getwindowfocus) '$(look getwindowname "$(look getwindowfocus)")', active $(look getactivewindow)"
 }
 
 # Waits until the program's recovery copy holds TEXT (its bytes, anywhere in the copy).
