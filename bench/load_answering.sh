@@ -8,13 +8,13 @@
 # Usage: bench/load_answering.sh [PROGRAM]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/lib.sh"
 if [[ -z "${TIMEJOURNAL_BENCH_BUS-}" ]]; then
     "$root/scripts/setup.sh" test >&2 # the X server and the accessibility bus
     if [[ -z "${1-}" ]]; then
         "$root/scripts/setup.sh" bench >&2
         cd "$root"
-        cmake --preset bench >/dev/null
-        cmake --build --preset bench --target timejournal >&2
+        build_preset bench --target timejournal >&2
     fi
     # A session bus of its own, on which the accessibility bus starts.
     exec dbus-run-session -- env TIMEJOURNAL_BENCH_BUS=1 "$0" "${1:-$root/build/bench/app/timejournal}"

@@ -5,12 +5,12 @@
 # Usage: bench/running_memory.sh [PROGRAM]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/lib.sh"
 "$root/scripts/setup.sh" test >&2
 if [[ -z "${1-}" ]]; then
     "$root/scripts/setup.sh" bench >&2
     cd "$root"
-    cmake --preset bench >/dev/null
-    cmake --build --preset bench --target running_memory >&2
+    build_preset bench --target running_memory >&2
 fi
 program=$(realpath "${1:-$root/build/bench/bench/running_memory}")
 source "$root/tests/e2e/lib.sh"

@@ -6,12 +6,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+source scripts/lib.sh
 runs=${RUNS:-9}
 scripts/setup.sh windows
-TIMEJOURNAL_WINDOWS_SDK=$(scripts/windows-sdk.sh | tail -n1)
-export TIMEJOURNAL_WINDOWS_SDK
-cmake --preset windows >/dev/null
-cmake --build --preset windows --target timejournal startup_minimal >&2
+use_windows_sdk
+build_preset windows --target timejournal startup_minimal >&2
 source scripts/wine-env.sh
 cd "$work"
 

@@ -1,7 +1,7 @@
 #include "journal/DateTimeReading.h"
+#include "journal/DatePattern.h"
 
 #include <array>
-#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <span>
@@ -61,42 +61,23 @@ template <std::size_t N> Token names(Kind kind, const std::array<std::string, N>
     return token;
 }
 
-// The same reading of the pattern as dateText's, field by field.
+// The pattern's pieces as dateText writes them. Days and months are read with or without their
+// leading zero: either way they read one way only, or the reading finds two and gives up.
 void addDateTokens(std::vector<Token>& tokens, const RegionalSettings& settings) {
-    const std::string& pattern = settings.shortDatePattern;
-    std::size_t i = 0;
-    while (i < pattern.size()) {
-        const char c = pattern[i];
-        const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (c == '\'' || c == '"') {
-            const std::size_t close = pattern.find(c, i + 1);
-            const std::size_t stop = close == std::string::npos ? pattern.size() : close;
-            addText(tokens, std::string_view(pattern).substr(i + 1, stop - i - 1));
-            i = close == std::string::npos ? stop : stop + 1;
-        } else if (letter == 'd' || letter == 'm' || letter == 'y') {
-            std::size_t count = 1;
-            while (i + count < pattern.size() &&
-                   std::tolower(static_cast<unsigned char>(pattern[i + count])) == letter) {
-                ++count;
-            }
-            i += count;
-            if (letter == 'y') {
-                tokens.push_back(count <= 2 ? number(Kind::TwoDigitYear, 2, 2) : number(Kind::Year, 4, 4));
-            } else if (count <= 2) {
-                // Days and months are read with or without their leading zero: either way
-                // they read one way only, or the reading finds two and gives up.
-                tokens.push_back(number(letter == 'd' ? Kind::Day : Kind::Month, 1, 2));
-            } else if (letter == 'd') {
-                tokens.push_back(names(Kind::DayName, count == 3 ? settings.shortDayNames : settings.longDayNames));
-            } else {
-                tokens.push_back(names(Kind::MonthName, count == 3 ? settings.shortMonthNames : settings.longMonthNames));
-            }
-        } else if (c == '/') {
-            addText(tokens, settings.dateSeparator);
-            ++i;
-        } else {
-            addText(tokens, std::string_view(&pattern[i], 1));
-            ++i;
+    for (const DatePatternPart& part : datePatternParts(settings.shortDatePattern)) {
+        switch (part.field) {
+        case DateField::Text: addText(tokens, part.text); break;
+        case DateField::Separator: addText(tokens, settings.dateSeparator); break;
+        case DateField::Day:
+        case DateField::DayTwoDigits: tokens.push_back(number(Kind::Day, 1, 2)); break;
+        case DateField::Month:
+        case DateField::MonthTwoDigits: tokens.push_back(number(Kind::Month, 1, 2)); break;
+        case DateField::ShortDayName: tokens.push_back(names(Kind::DayName, settings.shortDayNames)); break;
+        case DateField::LongDayName: tokens.push_back(names(Kind::DayName, settings.longDayNames)); break;
+        case DateField::ShortMonthName: tokens.push_back(names(Kind::MonthName, settings.shortMonthNames)); break;
+        case DateField::LongMonthName: tokens.push_back(names(Kind::MonthName, settings.longMonthNames)); break;
+        case DateField::TwoDigitYear: tokens.push_back(number(Kind::TwoDigitYear, 2, 2)); break;
+        case DateField::Year: tokens.push_back(number(Kind::Year, 4, 4)); break;
         }
     }
 }

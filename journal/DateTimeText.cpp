@@ -1,6 +1,6 @@
 #include "journal/DateTimeText.h"
+#include "journal/DatePattern.h"
 
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 
@@ -27,62 +27,45 @@ unsigned weekdayIndex(const LocalDate& date) {
     return std::chrono::weekday{day}.c_encoding();
 }
 
-std::string dateField(char letter, std::size_t count, const LocalDate& date,
-                      const RegionalSettings& settings) {
-    switch (letter) {
-    case 'd':
-        if (count == 1) {
+bool validDayAndMonth(const LocalDate& date) {
+    return date.month && date.month <= 12 && date.day && date.day <= 31;
+}
+
+std::string dateField(DateField field, const LocalDate& date, const RegionalSettings& settings) {
+    switch (field) {
+    case DateField::Day: return std::to_string(date.day);
+    case DateField::DayTwoDigits: return twoDigits(date.day);
+    case DateField::ShortDayName:
+    case DateField::LongDayName:
+        if (!validDayAndMonth(date)) {
             return std::to_string(date.day);
         }
-        if (count == 2) {
-            return twoDigits(date.day);
+        return (field == DateField::ShortDayName ? settings.shortDayNames : settings.longDayNames)[weekdayIndex(date)];
+    case DateField::Month: return std::to_string(date.month);
+    case DateField::MonthTwoDigits: return twoDigits(date.month);
+    case DateField::ShortMonthName:
+    case DateField::LongMonthName:
+        if (!date.month || date.month > 12) {
+            return twoDigits(date.month);
         }
-        if (!date.month || date.month > 12 || !date.day || date.day > 31) {
-            return std::to_string(date.day);
-        }
-        return (count == 3 ? settings.shortDayNames : settings.longDayNames)[weekdayIndex(date)];
-    case 'm':
-        if (count <= 2 || !date.month || date.month > 12) {
-            return count == 1 ? std::to_string(date.month) : twoDigits(date.month);
-        }
-        return (count == 3 ? settings.shortMonthNames : settings.longMonthNames)[date.month - 1];
-    default: // 'y'
-        if (count <= 2) {
-            return twoDigits(((date.year % 100) + 100) % 100);
-        }
-        return fourDigits(date.year);
+        return (field == DateField::ShortMonthName ? settings.shortMonthNames : settings.longMonthNames)[date.month - 1];
+    case DateField::TwoDigitYear: return twoDigits(((date.year % 100) + 100) % 100);
+    case DateField::Year: return fourDigits(date.year);
+    case DateField::Separator:
+    case DateField::Text: break;
     }
+    return {};
 }
 
 } // namespace
 
 std::string dateText(const LocalDate& date, const RegionalSettings& settings) {
-    const std::string& pattern = settings.shortDatePattern;
     std::string text;
-    std::size_t i = 0;
-    while (i < pattern.size()) {
-        const char c = pattern[i];
-        const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (c == '\'' || c == '"') {
-            // Quoted text stands for itself; an unclosed quote runs to the end.
-            const std::size_t close = pattern.find(c, i + 1);
-            const std::size_t stop = close == std::string::npos ? pattern.size() : close;
-            text.append(pattern, i + 1, stop - i - 1);
-            i = close == std::string::npos ? stop : stop + 1;
-        } else if (letter == 'd' || letter == 'm' || letter == 'y') {
-            std::size_t count = 1;
-            while (i + count < pattern.size() &&
-                   std::tolower(static_cast<unsigned char>(pattern[i + count])) == letter) {
-                ++count;
-            }
-            text += dateField(letter, count, date, settings);
-            i += count;
-        } else if (c == '/') {
-            text += settings.dateSeparator;
-            ++i;
-        } else {
-            text.push_back(c);
-            ++i;
+    for (const DatePatternPart& part : datePatternParts(settings.shortDatePattern)) {
+        switch (part.field) {
+        case DateField::Text: text.append(part.text); break;
+        case DateField::Separator: text += settings.dateSeparator; break;
+        default: text += dateField(part.field, date, settings);
         }
     }
     return text;
@@ -90,24 +73,11 @@ std::string dateText(const LocalDate& date, const RegionalSettings& settings) {
 
 std::string withFullYears(std::string_view pattern) {
     std::string full;
-    std::size_t i = 0;
-    while (i < pattern.size()) {
-        const char c = pattern[i];
-        if (c == '\'' || c == '"') {
-            const std::size_t close = pattern.find(c, i + 1);
-            const std::size_t stop = close == std::string_view::npos ? pattern.size() : close + 1;
-            full.append(pattern.substr(i, stop - i));
-            i = stop;
-        } else if (c == 'y' || c == 'Y') {
-            std::size_t count = 1;
-            while (i + count < pattern.size() && (pattern[i + count] == 'y' || pattern[i + count] == 'Y')) {
-                ++count;
-            }
-            full.append(count <= 2 ? std::string(4, c) : std::string(pattern.substr(i, count)));
-            i += count;
+    for (const DatePatternPart& part : datePatternParts(pattern)) {
+        if (part.field == DateField::TwoDigitYear) {
+            full.append(4, part.written.front());
         } else {
-            full.push_back(c);
-            ++i;
+            full.append(part.written);
         }
     }
     return full;

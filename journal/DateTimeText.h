@@ -12,8 +12,8 @@ namespace journal {
 // The user's regional settings for dates and times, as plain data. The defaults are the
 // fallbacks used when the system's settings cannot be read.
 struct RegionalSettings {
-    // Letters d, m and y (any case) are day, month and year; "/" is the date separator;
-    // text in single or double quotes and every other character stand for themselves.
+    // Read as journal/DatePattern.h reads it: d, m and y for day, month and year, "/" for the
+    // date separator.
     std::string shortDatePattern = "m/d/yy";
     std::string dateSeparator = "/";
     std::string timeSeparator = ":";

@@ -1,6 +1,7 @@
 #include "journal/MeasurementsExport.h"
 #include "journal/DateTimeText.h"
 #include "journal/Journal.h"
+#include "journal/TableColumns.h"
 
 #include <array>
 #include <stdexcept>
@@ -12,12 +13,12 @@ namespace {
 
 constexpr std::string_view kRecordEnd = "\r\n";
 
+using namespace columns;
+
 constexpr std::array<std::string_view, 10> kTotalsHeader{
-    "Процедура",  "Измерений",  "Всего",         "Всего, с",     "Среднее",
-    "Среднее, с", "Кратчайшее", "Кратчайшее, с", "Самое долгое", "Самое долгое, с"};
-constexpr std::array<std::string_view, 5> kMeasurementsHeader{"Процедура", "Начало", "Конец",
-                                                              "Длительность", "Длительность, с"};
-constexpr std::array<std::string_view, 4> kDaysHeader{"День", "Измерений", "Всего", "Всего, с"};
+    kProcedure, kCount, kTotal, kTotalSeconds, kMean, kMeanSeconds, kShortest, kShortestSeconds, kLongest, kLongestSeconds};
+constexpr std::array<std::string_view, 5> kMeasurementsHeader{kProcedure, kStart, kEnd, kDuration, kDurationSeconds};
+constexpr std::array<std::string_view, 4> kDaysHeader{kDay, kCount, kTotal, kTotalSeconds};
 
 // Rows of cells, quoted by the one rule that both RFC 4180 and spreadsheets pasting
 // tab-separated text read back: a cell holding the separator, a quote or a line break goes in

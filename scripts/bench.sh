@@ -3,9 +3,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+source scripts/lib.sh
 scripts/setup.sh bench
-cmake --preset bench >/dev/null
-cmake --build --preset bench
+build_preset bench
 export QT_QPA_PLATFORM=offscreen
 for program in journal_bench memo_bench load_bench; do
     echo "== $program"

@@ -5,6 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+source scripts/lib.sh
 
 seconds=${FUZZ_SECONDS:-60}
 if [[ ! "$seconds" =~ ^[1-9][0-9]*$ ]]; then
@@ -13,8 +14,7 @@ if [[ ! "$seconds" =~ ^[1-9][0-9]*$ ]]; then
 fi
 
 scripts/setup.sh fuzz
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
+build_preset fuzz
 
 build=build/fuzz
 work=$build/runs

@@ -6,17 +6,16 @@
 # Usage: scripts/package-windows.sh [OUTPUT_DIR]
 set -euo pipefail
 source "$(dirname "$0")/say-what-failed.sh"
+source "$(dirname "$0")/lib.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${1:-$root/build/windows-packages}")
 cd "$root"
 scripts/setup.sh windows-package
 
-TIMEJOURNAL_WINDOWS_SDK=$(scripts/windows-sdk.sh | tail -n1)
-export TIMEJOURNAL_WINDOWS_SDK
-cmake --preset windows >/dev/null
-cmake --build --preset windows --target timejournal >&2
+use_windows_sdk
+build_preset windows --target timejournal >&2
 
-version=$(sed -n 's/^project(timejournal VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(project_version)
 name="timejournal-$version-windows-x64"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT

@@ -4,11 +4,11 @@
 # program starts in the folder this was called from, where its research.txt lives.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/lib.sh"
 "$root/scripts/setup.sh" run
 # CMake reads the presets from the folder it runs in.
 (
     cd "$root"
-    cmake --preset release >/dev/null
-    cmake --build --preset release
+    build_preset release
 )
 exec "$root/build/release/app/timejournal" "$@"

@@ -12,6 +12,7 @@
 # Windows first, about 35 minutes on two cores).
 set -euo pipefail
 source "$(dirname "$0")/say-what-failed.sh"
+source "$(dirname "$0")/lib.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
@@ -28,20 +29,17 @@ esac
 
 scripts/setup.sh test
 
-cmake --preset debug >/dev/null
-cmake --build --preset debug
+build_preset debug
 ctest --preset debug
 
-cmake --preset sanitize >/dev/null
-cmake --build --preset sanitize
+build_preset sanitize
 ctest --preset sanitize
 
 # Qt's libraries are not built for ThreadSanitizer: the locking inside them (posting an event
 # from the writer thread to the window's, the test runner's watchdog) is invisible to it, so
 # the preset has it ignore what those libraries do themselves
 # (ignore_noninstrumented_modules=1). Everything of ours, and every lock it takes, is checked.
-cmake --preset tsan >/dev/null
-cmake --build --preset tsan
+build_preset tsan
 ctest --preset tsan
 
 scripts/fuzz.sh

@@ -4,14 +4,13 @@
 # X server in a scratch Wine prefix. A failure under Wine is a failure.
 set -euo pipefail
 source "$(dirname "$0")/say-what-failed.sh"
+source "$(dirname "$0")/lib.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/setup.sh windows
 
-TIMEJOURNAL_WINDOWS_SDK=$(scripts/windows-sdk.sh | tail -n1)
-export TIMEJOURNAL_WINDOWS_SDK
-cmake --preset windows >/dev/null
-cmake --build --preset windows
+use_windows_sdk
+build_preset windows
 
 # Wine in a scratch prefix on a private X server; sets work.
 source scripts/wine-env.sh
@@ -23,5 +22,5 @@ ctest --preset windows
 mapfile -t packages < <(scripts/package-windows.sh "$work/packages")
 [[ "$(unzip -Z1 "${packages[0]}" | sort | tr '\n' ' ')" == "README.txt timejournal.exe " ]] ||
     { echo "FAIL: ${packages[0]} holds $(unzip -Z1 "${packages[0]}")"; exit 1; }
-version=$(sed -n 's/^project(timejournal VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(project_version)
 tests/windows/installer_test.sh "${packages[1]}" "${packages[0]}" "$version" build/windows/read_shortcut.exe

@@ -1,12 +1,16 @@
 #include "DayTotalsModel.h"
 
+#include "journal/TableColumns.h"
+
 #include <QLocale>
 
 #include <algorithm>
 #include <utility>
 
+namespace columns = journal::columns;
+
 DayTotalsModel::DayTotalsModel(journal::RegionalSettings settings, QObject* parent)
-    : SortableRows({QStringLiteral("День"), QStringLiteral("Измерений"), QStringLiteral("Всего"), QStringLiteral("Всего, с")},
+    : SortableRows({text(columns::kDay), text(columns::kCount), text(columns::kTotal), text(columns::kTotalSeconds)},
                    parent),
       settings_(std::move(settings)),
       days_(std::make_shared<const std::vector<journal::DayTotals>>()) {}

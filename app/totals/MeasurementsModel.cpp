@@ -1,10 +1,13 @@
 #include "MeasurementsModel.h"
 
+#include "journal/TableColumns.h"
+
 #include <utility>
 
+namespace columns = journal::columns;
+
 MeasurementsModel::MeasurementsModel(QObject* parent)
-    : SortableRows({QStringLiteral("Процедура"), QStringLiteral("Начало"), QStringLiteral("Конец"),
-                    QStringLiteral("Длительность")},
+    : SortableRows({text(columns::kProcedure), text(columns::kStart), text(columns::kEnd), text(columns::kDuration)},
                    parent),
       measurements_(std::make_shared<const std::vector<journal::Measurement>>()) {}
 

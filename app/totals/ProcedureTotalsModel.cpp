@@ -1,12 +1,16 @@
 #include "ProcedureTotalsModel.h"
 
+#include "journal/TableColumns.h"
+
 #include <QLocale>
 
 #include <utility>
 
+namespace columns = journal::columns;
+
 ProcedureTotalsModel::ProcedureTotalsModel(QObject* parent)
-    : SortableRows({QStringLiteral("Процедура"), QStringLiteral("Измерений"), QStringLiteral("Всего"),
-                    QStringLiteral("Среднее"), QStringLiteral("Кратчайшее"), QStringLiteral("Самое долгое")},
+    : SortableRows({text(columns::kProcedure), text(columns::kCount), text(columns::kTotal), text(columns::kMean),
+                    text(columns::kShortest), text(columns::kLongest)},
                    parent),
       totals_(std::make_shared<const std::vector<journal::ProcedureTotals>>()) {}
 

@@ -4,9 +4,10 @@
 # run.sh was started from. Usage: e2e_run_script.sh PROJECT_ROOT
 set -euo pipefail
 root=$(realpath "$1")
+source "$root/scripts/lib.sh"
 
 # Built beforehand, so that the wait for the window does not take in a whole build.
-(cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release >/dev/null) ||
+(cd "$root" && build_preset release >/dev/null) ||
     { echo "FAIL: the release build failed"; exit 1; }
 
 program="$root/scripts/run.sh"
