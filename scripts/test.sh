@@ -20,8 +20,7 @@ case "${1-}" in
     "") ;;
     quick)
         scripts/setup.sh test
-        cmake --preset debug >/dev/null
-        cmake --build --preset debug
+        build_preset debug
         ctest --preset debug -L '^(core|window)$'
         exit ;;
     *) echo "test.sh: unknown argument '$1' (quick, or none for every test)" >&2; exit 2 ;;
