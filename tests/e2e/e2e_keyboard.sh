@@ -64,4 +64,13 @@ cmp -s <(head -c "$(stat -c %s "$work/journal")" research.txt) "$work/journal" |
     fail "not the journal loaded by Alt+З, or changed by the keys: $(xxd research.txt)"
 [[ "$(wc -l <research.txt)" == "$(( $(wc -l <"$work/journal") + 1 ))" ]] ||
     fail "more than the start line after the journal: $(xxd research.txt)"
+
+# Stopped, saved and closed, so that nothing of this test is kept for a later one to be offered
+# (under Wine the data folder is the one the Windows tests share).
+keys space
+stopped() { tail -n 1 research.txt | grep -qF "Всего веремни"; }
+keys ctrl+s
+wait_for "the measurement stopped and saved" 60 stopped
+keys alt+F4
+wait_for "the program to end" 60 bash -c "! kill -0 $program_pid 2>/dev/null"
 echo "1 passed, 0 failed"

@@ -104,6 +104,9 @@ installed_program_shown() {
     [[ -n "$program_pid" ]] && main_window_focused
 }
 installed_program_gone() { [[ -z "$(installed_program)" ]]; }
+# A user new to the program: no journals left unsaved by the tests run before in this prefix,
+# whose question would take the keys meant for the window.
+rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Local/timejournal
 LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 wine start "$shortcut_win" >>"$work/program.log" 2>&1 ||
     fail "wine start of the Start-menu entry ended with status $?"
 wait_for "the program started through its Start-menu entry" 90 installed_program_shown
