@@ -6,6 +6,7 @@
 # loads it back, and Stop then writes the end and the real total.
 # Usage: e2e_windows_names.sh PROGRAM.exe
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/say-what-failed.sh"
 program=$(realpath "$1")
 launcher=(wine)
 source "$(dirname "$0")/../e2e/lib.sh"
