@@ -30,6 +30,7 @@
 #include "platform/FileVersionInfo.h"
 #include "platform/FreedMemory.h"
 #include "memo/JournalMemo.h"
+#include "memo/JournalSession.h"
 #include "recovery/RecoveryCopy.h"
 #include "recovery/RecoveryQuestion.h"
 #include "running/MomentQuestion.h"
@@ -75,6 +76,8 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     MenuItem2 = ui_->MenuItem2;
     MenuItem3 = ui_->MenuItem3;
     MenuItem4 = ui_->MenuItem4;
+    session_ = std::make_unique<JournalSession>(Memo1->documentMaker());
+    Memo1->showSession(*session_);
 
     keepJournalLinesLeftToRight();
     // A pasted name is never cut short without a word: one the journal cannot take is
@@ -119,13 +122,13 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
 
     // A long journal's document leaves most of a hundred megabytes behind; given back once
     // the command that dropped it is done and has let go of what else it held.
-    connect(Memo1, &TMemo::documentsDropped, this, [] { releaseFreedMemory(); }, Qt::QueuedConnection);
-    recovery_ = std::make_unique<RecoveryCopy>(*Memo1, recoveryDirectory);
+    connect(session_.get(), &JournalSession::documentsDropped, this, [] { releaseFreedMemory(); }, Qt::QueuedConnection);
+    recovery_ = std::make_unique<RecoveryCopy>(*session_, recoveryDirectory);
     // Earlier versions live beside the recovery copies.
     versions_ = std::make_unique<journal::EarlierVersions>(
         recoveryDirectory.parent_path() / "versions", std::filesystem::current_path());
     keeper_ = std::make_unique<journal::JournalKeeper>(*versions_);
-    loading_ = new JournalLoading(*this, *Memo1);
+    loading_ = new JournalLoading(*this, *Memo1, *session_);
     // A version's save killed part-way leaves a temporary file that only the next version
     // kept would find: the everyday save keeps none, so it goes now.
     journal::removeStaleTemporariesIn(versions_->directory());
@@ -142,8 +145,8 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
             }
         });
     });
-    connect(Memo1, &TMemo::journalChanged, this, &TForm1::totalsToFollow);
-    connect(Memo1, &TMemo::modifiedChanged, this, &QWidget::setWindowModified);
+    connect(session_.get(), &JournalSession::journalChanged, this, &TForm1::totalsToFollow);
+    connect(session_.get(), &JournalSession::modifiedChanged, this, &QWidget::setWindowModified);
     sayWhatTheFolderHolds();
     running_ = new RunningDisplay(*this, *Button1, *Memo1, Recorder, clock_);
     connect(running_, &RunningDisplay::stopRequested, this, [this] {
@@ -160,8 +163,8 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     });
     Recorder.onChange([this](const journal::RecorderState&) { showRecorderState(); });
     // Undo and redo bring back the recorder's state with the journal.
-    connect(Memo1, &TMemo::recorderStateChanged, this,
-            [this] { runReportingErrors([this] { Recorder.follow(Memo1->recorderState()); }); });
+    connect(session_.get(), &JournalSession::recorderStateChanged, this,
+            [this] { runReportingErrors([this] { Recorder.follow(session_->recorderState()); }); });
     // The end of the session itself comes to the application object.
     qApp->installEventFilter(this);
 }
@@ -249,11 +252,11 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::startAt(const journal::ClockReading& at) {
-    Recorder.start(Edit1->text().toStdString(), at, settings_, *Memo1);
+    Recorder.start(Edit1->text().toStdString(), at, settings_, *session_);
 }
 
 void TForm1::stopAt(const journal::ClockReading& at) {
-    const journal::MeasurementStart ended = Recorder.stop(at, settings_, *Memo1);
+    const journal::MeasurementStart ended = Recorder.stop(at, settings_, *session_);
     // Ended: its name is the most recent, and the rest of the journal is as it was read.
     names_->measured(ended.StartLine);
 }
@@ -267,8 +270,8 @@ void TForm1::sayWhatTheFolderHolds() {
     }
     Memo1->setPlaceholderText(note);
     Memo1->setAccessibleDescription(note);
-    folderNote_ = connect(Memo1, &TMemo::journalChanged, this, [this] {
-        if (!Memo1->isEmpty()) {
+    folderNote_ = connect(session_.get(), &JournalSession::journalChanged, this, [this] {
+        if (!session_->isEmpty()) {
             Memo1->setPlaceholderText(QString());
             Memo1->setAccessibleDescription(QString());
             disconnect(folderNote_);
@@ -416,7 +419,7 @@ void TForm1::letTheButtonTakeClicksOverTheNames() {
 // journal restored after a crash.
 void TForm1::showRecorderState() {
     const journal::RecorderState& state = Recorder.state();
-    Memo1->setRecorderState(state);
+    session_->setRecorderState(state);
     const std::string_view caption = Recorder.caption();
     Button1->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
     recovery_->setMeasurement(state ? std::optional(journal::measurementText(*state)) : std::nullopt);
@@ -437,8 +440,8 @@ void TForm1::FormShow() {
 }
 
 void TForm1::MenuItem1Click() {
-    keeper_->save(*Memo1);
-    Memo1->markSaved();
+    keeper_->save(*session_);
+    session_->markSaved();
 }
 
 void TForm1::MenuItem2Click() { loadJournalFile(false); }
@@ -463,30 +466,23 @@ bool TForm1::loadJournalFile(bool missingIsEmpty) {
         return false;
     }
     // Loading what is shown already leaves caret, undo history and text alone.
-    if (!Memo1->holds(*bytes) && !replaceJournal(std::move(*bytes), journal::VersionReason::Load)) {
+    if (!session_->holds(*bytes) && !replaceJournal(std::move(*bytes), journal::VersionReason::Load)) {
         return false;
     }
-    Memo1->markSaved();
+    session_->markSaved();
     recovery_->update();
     return true;
 }
 
 bool TForm1::replaceJournal(std::string bytes, journal::VersionReason reason) {
-    std::optional<std::string> prepared = loading_->prepare(std::move(bytes));
+    std::unique_ptr<JournalSession::Preparation> prepared = loading_->prepare(std::move(bytes));
     if (!prepared) {
         return false;
     }
     const WaitCursor waiting;
-    QStringList names;
-    try {
-        // Read while the bytes are still in hand: the memo keeps them in pieces.
-        names = ProcedureNameCompleter::namesOf(*prepared);
-        // Whether there are unsaved changes is asked now: nothing could make any meanwhile.
-        keeper_->replace(*Memo1, std::move(*prepared), Memo1->hasUnsavedChanges(), reason);
-    } catch (...) {
-        Memo1->dropOffered();
-        throw;
-    }
+    const QStringList names = ProcedureNameCompleter::namesOf(prepared->bytes());
+    // Whether there are unsaved changes is asked now: nothing could make any meanwhile.
+    session_->replace(std::move(prepared), *keeper_, reason);
     names_->offer(names);
     return true;
 }
@@ -501,7 +497,7 @@ void TForm1::MenuItem3Click() {
                 tellRefusal(this, QStringLiteral("Прежняя версия журнала не показана"), *refusal);
                 return;
             }
-            if (!Memo1->holds(bytes) && replaceJournal(bytes, journal::VersionReason::EarlierVersion)) {
+            if (!session_->holds(bytes) && replaceJournal(bytes, journal::VersionReason::EarlierVersion)) {
                 recovery_->update();
             }
         });
@@ -509,7 +505,7 @@ void TForm1::MenuItem3Click() {
     connect(&window, &TEarlierVersionsWindow::loadRequested, this, show);
     // The forgotten load mended: the version's lines first, then the journal's, in one step.
     connect(&window, &TEarlierVersionsWindow::joinRequested, this,
-            [this, show](const std::string& bytes) { show(journal::joinedJournals(bytes, Memo1->text())); });
+            [this, show](const std::string& bytes) { show(journal::joinedJournals(bytes, session_->text())); });
     window.exec();
 }
 
@@ -519,7 +515,7 @@ void TForm1::MenuItem4Click() {
         totals_->refresh();
     } else {
         // Beside the main window, not over it: the journal stays in reach while it is open.
-        totals_ = new TTotalsWindow([this] { return Memo1->text(); }, Recorder, clock_, settings_, this);
+        totals_ = new TTotalsWindow([this] { return session_->text(); }, Recorder, clock_, settings_, this);
         totals_->setAttribute(Qt::WA_DeleteOnClose);
         placeBeside(*totals_, *this, *Button1);
     }
@@ -605,7 +601,7 @@ void TForm1::endWithSession() {
 }
 
 bool TForm1::mayClose() {
-    if (!Memo1->hasUnsavedChanges()) {
+    if (!session_->hasUnsavedChanges()) {
         return true; // a running measurement stays kept, for the next start here
     }
     QString question = QStringLiteral("Журнал изменён и не сохранён. Сохранить изменения в «research.txt»?");
@@ -614,7 +610,7 @@ bool TForm1::mayClose() {
         question += QStringLiteral("\n\n") + RunningDisplay::runningNow(*running, time) +
                     QStringLiteral(". Оно не прервётся: при следующем запуске в этой папке его можно будет закончить.");
     }
-    if (keeper_->saveWouldReplace(*Memo1)) {
+    if (keeper_->saveWouldReplace(*session_)) {
         question += QStringLiteral("\n\nВ «research.txt» есть то, чего нет в журнале; прежний файл будет сохранён "
                                    "среди прежних версий.");
     }
@@ -639,13 +635,13 @@ bool TForm1::mayClose() {
     } else if (box.clickedButton() == discard) {
         // Kept first; when it cannot be, the error box says so and the window stays open.
         runReportingErrors([this, &closing] {
-            const journal::JournalSnapshot journal = Memo1->snapshot();
+            const journal::JournalSnapshot journal = session_->snapshot();
             try {
                 keeper_->keepLetGo(journal.views(), journal::VersionReason::NotSavedAtClose);
             } catch (const journal::JournalFileError& e) {
                 throw journal::JournalFileError(std::string(e.what()) + " Окно не закрыто, журнал в нём не изменён.");
             }
-            Memo1->markSaved(); // counts as saved: nothing left to recover either
+            session_->markSaved(); // counts as saved: nothing left to recover either
             closing = true;
         });
     }

@@ -15,6 +15,7 @@
 #include "totals/TotalsWindow.h"
 
 class JournalLoading;
+class JournalSession;
 class ProcedureNameCompleter;
 class RunningDisplay;
 class QAction;
@@ -31,7 +32,7 @@ namespace Ui {
 class TForm1;
 }
 
-// The main window. The journal lives in Memo1 and nowhere else, the recorder's state in
+// The main window. The journal lives in its session, which Memo1 shows, the recorder's state in
 // Recorder: the button, the start values, the measurement kept beside the recovery copy, the
 // running time shown and the state each step of the journal's history is made in follow it,
 // and an undo or redo gives it back the state of the step it reached.
@@ -76,6 +77,8 @@ public:
     // Offers back, one by one, the unsaved journals of programs that ended without saving
     // them, until the user restores one or puts the question off to the next start.
     void offerRecovery();
+    // The journal worked on: Memo1 shows it.
+    JournalSession& session() { return *session_; }
     RecoveryCopy& recoveryCopy() { return *recovery_; }
     RunningDisplay& runningDisplay() { return *running_; }
     journal::EarlierVersions& earlierVersions() { return *versions_; }
@@ -138,6 +141,9 @@ private:
     std::unique_ptr<Ui::TForm1> ui_;
     const journal::Clock& clock_;
     const journal::RegionalSettings settings_;
+    // Declared before what reads it, so that it outlives them; it goes before Memo1, a child
+    // of the window, which shows it.
+    std::unique_ptr<JournalSession> session_;
     std::unique_ptr<RecoveryCopy> recovery_;
     std::unique_ptr<journal::EarlierVersions> versions_;
     // Every save, load and replacement of the memo's journal, so that none loses what it held.

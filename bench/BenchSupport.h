@@ -51,7 +51,11 @@ inline void writeJournalFile(const journal::JournalStore& journal) {
 // keeps no earlier version.
 inline void loadJournalFile(journal::JournalStore& journal) {
     journal::EarlierVersions versions("versions", std::filesystem::current_path());
-    journal::JournalKeeper(versions).load(journal, false);
+    journal::JournalKeeper keeper(versions);
+    std::string bytes = keeper.read();
+    if (bytes != journal.text()) {
+        keeper.replace(journal, std::move(bytes), false, journal::VersionReason::Load);
+    }
 }
 
 class FixedClock : public journal::Clock {

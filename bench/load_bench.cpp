@@ -92,7 +92,7 @@ struct Window {
         QCoreApplication::processEvents();
     }
     ~Window() {
-        form.Memo1->markSaved();
+        form.session().markSaved();
         Form1 = nullptr;
     }
 };
@@ -104,7 +104,7 @@ Cost load(const std::string& bytes) {
     for (int run = 0; run < 3; ++run) {
         Window window;
         runs.push_back(timeFromTheLoop([&] { window.form.MenuItem2Click(); }));
-        if (window.form.Memo1->text().size() != bytes.size()) {
+        if (window.form.session().text().size() != bytes.size()) {
             throw std::runtime_error("the load went astray");
         }
     }
@@ -151,7 +151,7 @@ std::pair<Cost, Cost> typeOverAll(const std::string& bytes) {
     for (int run = 0; run < 3; ++run) {
         Window window;
         TMemo& memo = *window.form.Memo1;
-        memo.replaceText(bytes);
+        window.form.session().replaceText(bytes);
         memo.setFocus();
         QTest::keyClick(&memo, Qt::Key_A, Qt::ControlModifier);
         QCoreApplication::processEvents();
@@ -163,7 +163,7 @@ std::pair<Cost, Cost> typeOverAll(const std::string& bytes) {
             QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
             QCoreApplication::processEvents();
         }));
-        if (!memo.holds(bytes)) {
+        if (!window.form.session().holds(bytes)) {
             throw std::runtime_error("the undo went astray");
         }
     }

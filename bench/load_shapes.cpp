@@ -50,13 +50,12 @@ int probe(int& argc, char** argv) {
         elapsed.start();
         std::optional<std::string> bytes = loading.readAside(
             [] { return journal::readWholeFile(journal::kJournalFileName, journal::kJournalFileName); });
-        std::optional<std::string> prepared = loading.prepare(std::move(*bytes));
-        form.Memo1->replaceText(std::move(*prepared));
+        form.session().replace(loading.prepare(std::move(*bytes)));
         form.Memo1->repaint();
         QCoreApplication::processEvents();
         std::printf("%.1f %ld\n", static_cast<double>(elapsed.nsecsElapsed()) / 1e6, bench::residentKb());
         std::fflush(stdout);
-        form.Memo1->markSaved();
+        form.session().markSaved();
         QCoreApplication::exit(0);
     });
     const int result = application.exec();

@@ -45,7 +45,9 @@ using bench::rawWrite;
 // A memo as the window has it: shown, 400 by 244 pixels.
 struct ShownMemo {
     TMemo memo;
+    JournalSession session{memo.documentMaker()};
     ShownMemo() {
+        memo.showSession(session);
         memo.resize(400, 244);
         memo.show();
         QCoreApplication::processEvents();
@@ -60,10 +62,10 @@ template <class Prepare> void timeLoads(benchmark::State& state, Prepare prepare
     for (auto _ : state) {
         state.PauseTiming();
         auto shown = std::make_unique<ShownMemo>();
-        prepare(shown->memo, bytes);
+        prepare(shown->session, bytes);
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        bench::loadJournalFile(shown->memo);
+        bench::loadJournalFile(shown->session);
         QCoreApplication::processEvents();
         state.PauseTiming();
         shown.reset();
@@ -73,14 +75,14 @@ template <class Prepare> void timeLoads(benchmark::State& state, Prepare prepare
 
 // A load into a memo nobody has touched: the history begins with it.
 void BM_MemoLoad(benchmark::State& state) {
-    timeLoads(state, [](TMemo&, const std::string&) {});
+    timeLoads(state, [](JournalSession&, const std::string&) {});
 }
 
 // A load over an edited journal of the same size: the journal before it stays in the history.
 void BM_MemoLoadOverEdited(benchmark::State& state) {
-    timeLoads(state, [](TMemo& memo, const std::string& bytes) {
-        memo.replaceText(bytes);
-        QTextCursor end(memo.document());
+    timeLoads(state, [](JournalSession& journal, const std::string& bytes) {
+        journal.replaceText(bytes);
+        QTextCursor end(journal.document());
         end.movePosition(QTextCursor::End);
         end.insertText(QStringLiteral("edited"));
     });
@@ -104,9 +106,9 @@ void BM_SetPlainText(benchmark::State& state) {
 
 void BM_MemoSave(benchmark::State& state) {
     ShownMemo shown;
-    shown.memo.replaceText(journalOfSize(state.range(0) * kMegabyte));
+    shown.session.replaceText(journalOfSize(state.range(0) * kMegabyte));
     for (auto _ : state) {
-        bench::writeJournalFile(shown.memo);
+        bench::writeJournalFile(shown.session);
     }
 }
 
@@ -114,11 +116,11 @@ void BM_MemoSave(benchmark::State& state) {
 // both tables, the journal read and added up.
 void BM_TotalsWindow(benchmark::State& state) {
     ShownMemo shown;
-    shown.memo.replaceText(journalOfSize(state.range(0) * kMegabyte));
+    shown.session.replaceText(journalOfSize(state.range(0) * kMegabyte));
     const bench::FixedClock clock;
     const journal::Recorder idle;
     for (auto _ : state) {
-        auto window = std::make_unique<TTotalsWindow>([&shown] { return shown.memo.text(); }, idle, clock,
+        auto window = std::make_unique<TTotalsWindow>([&shown] { return shown.session.text(); }, idle, clock,
                                                       bench::russianSettings());
         window->show();
         QCoreApplication::processEvents();
@@ -135,8 +137,8 @@ enum Where { kStart, kMiddle, kEnd };
 // the edit touched are gathered back from the document.
 void BM_MemoSaveAfterEdit(benchmark::State& state) {
     ShownMemo shown;
-    shown.memo.replaceText(journalOfSize(state.range(0) * kMegabyte));
-    const QTextDocument& doc = *shown.memo.document();
+    shown.session.replaceText(journalOfSize(state.range(0) * kMegabyte));
+    const QTextDocument& doc = *shown.session.document();
     const int position = state.range(1) == kStart    ? 0
                          : state.range(1) == kMiddle ? doc.findBlockByNumber(doc.blockCount() / 2).position()
                                                      : doc.characterCount() - 1;
@@ -144,7 +146,7 @@ void BM_MemoSaveAfterEdit(benchmark::State& state) {
         QTextCursor cursor(shown.memo.document());
         cursor.setPosition(position);
         cursor.insertText(QStringLiteral("x"));
-        bench::writeJournalFile(shown.memo);
+        bench::writeJournalFile(shown.session);
     }
 }
 
@@ -157,13 +159,13 @@ void BM_RawWrite(benchmark::State& state) {
 
 void BM_MemoAppend(benchmark::State& state) {
     ShownMemo shown;
-    shown.memo.replaceText(journalOfSize(state.range(0) * kMegabyte));
+    shown.session.replaceText(journalOfSize(state.range(0) * kMegabyte));
     const FixedClock clock;
     const journal::RegionalSettings settings;
     journal::Recorder recorder;
     for (auto _ : state) {
-        recorder.toggle("Start", "Опыт", clock, settings, shown.memo);
-        recorder.toggle("Stop", "", clock, settings, shown.memo);
+        recorder.toggle("Start", "Опыт", clock, settings, shown.session);
+        recorder.toggle("Stop", "", clock, settings, shown.session);
         QCoreApplication::processEvents();
     }
 }
@@ -198,8 +200,8 @@ Stalls typingStalls(std::size_t size, Where where, bool stockEdit = false) {
         stock.setPlainText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
         edit = &stock;
     } else {
-        shown.memo.replaceText(journalOfSize(size));
-        copy.emplace(shown.memo, fs::current_path() / "recovery");
+        shown.session.replaceText(journalOfSize(size));
+        copy.emplace(shown.session, fs::current_path() / "recovery");
     }
     const QTextDocument& doc = *edit->document();
     const int charactersBefore = doc.characterCount();
@@ -240,10 +242,10 @@ Stalls typingStalls(std::size_t size, Where where, bool stockEdit = false) {
         copy->waitForWrites();
     }
     if (typed != kKeys || doc.characterCount() != charactersBefore + kKeys ||
-        (!stockEdit && memotest::serialize(shown.memo).size() != journalOfSize(size).size() + kKeys)) {
+        (!stockEdit && memotest::serialize(shown.session).size() != journalOfSize(size).size() + kKeys)) {
         throw std::runtime_error("the typing went astray");
     }
-    shown.memo.markSaved(); // no copy left behind
+    shown.session.markSaved(); // no copy left behind
     std::sort(gaps.begin(), gaps.end());
     return {gaps.back(), gaps[gaps.size() * 99 / 100]};
 }

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
         late = bench::residentKb();
         runTo(20'000);
         later = bench::residentKb();
-        form.Memo1->markSaved();
+        form.session().markSaved();
         Form1 = nullptr;
     }
     std::filesystem::current_path(std::filesystem::temp_directory_path());

@@ -40,19 +40,20 @@ struct Window {
     bench::FixedClock clock;
     TForm1 form{clock, journal::RegionalSettings{}, fs::current_path() / "data" / "recovery"};
     TMemo& memo = *form.Memo1;
+    JournalSession& journal = form.session();
     explicit Window(const std::string& bytes) {
         Form1 = &form;
         form.show();
         if (!QTest::qWaitForWindowExposed(&form)) {
             throw std::runtime_error("the window was not shown");
         }
-        memo.replaceText(bytes);
-        memo.markSaved(); // no recovery copy written meanwhile
+        journal.replaceText(bytes);
+        journal.markSaved(); // no recovery copy written meanwhile
         memo.setFocus();
         QCoreApplication::processEvents();
     }
     ~Window() {
-        memo.markSaved();
+        journal.markSaved();
         Form1 = nullptr;
     }
 };

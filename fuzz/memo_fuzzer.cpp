@@ -262,8 +262,9 @@ struct Step {
 
 class Script {
 public:
-    Script(TMemo& memo, History& history, std::string_view spare) : memo_(memo), history_(history), spare_(spare) {
-        recorder_.onChange([this](const journal::RecorderState& state) { memo_.setRecorderState(state); });
+    Script(TMemo& memo, JournalSession& session, History& history, std::string_view spare)
+        : memo_(memo), session_(session), history_(history), spare_(spare) {
+        recorder_.onChange([this](const journal::RecorderState& state) { session_.setRecorderState(state); });
     }
 
     void run(const Step& step) {
@@ -323,8 +324,8 @@ public:
             break;
         default: { // a load of other bytes: the recorder's state carries on
             const std::string bytes(spare_.substr(0, std::min<std::size_t>(spare_.size(), step.argument)));
-            if (bytes != memo_.text()) {
-                memo_.replaceText(bytes);
+            if (bytes != session_.text()) {
+                session_.replaceText(bytes);
                 Model loaded = Model::loaded(bytes);
                 loaded.recorder = history_.current().recorder;
                 history_.replaced(std::move(loaded));
@@ -343,7 +344,7 @@ private:
     void pressButton(std::uint8_t argument) {
         ++clock_.seconds;
         // The window's recorder follows the state an undo or redo reached.
-        recorder_.follow(memo_.recorderState());
+        recorder_.follow(session_.recorderState());
         const journal::RecorderState state = recorder_.state();
         journal::Recorder model;
         model.follow(history_.current().recorder);
@@ -358,27 +359,27 @@ private:
                 : state && at.instant < model.state()->StartInstant ? journal::Correction::EndBeforeStart
                                                                     : journal::Correction::Taken;
             if (verdict != expected) {
-                fail("a moment given was judged otherwise than the model judges it", "", memo_.text());
+                fail("a moment given was judged otherwise than the model judges it", "", session_.text());
             }
             if (verdict != journal::Correction::Taken) {
                 return;
             }
             if (state) {
                 model.stop(at, settings_, next);
-                recorder_.stop(at, settings_, memo_);
+                recorder_.stop(at, settings_, session_);
             } else {
                 model.start("p", at, settings_, next);
-                recorder_.start("p", at, settings_, memo_);
+                recorder_.start("p", at, settings_, session_);
             }
         } else {
             const std::string_view caption = recorder_.caption();
             model.toggle(caption, "p", clock_, settings_, next);
-            recorder_.toggle(caption, "p", clock_, settings_, memo_);
+            recorder_.toggle(caption, "p", clock_, settings_, session_);
         }
         next.recorder = model.state();
         history_.edited(std::move(next));
         if (state) {
-            const std::string bytes = memo_.text();
+            const std::string bytes = session_.text();
             const journal::JournalMeasurements read = journal::readMeasurements(bytes);
             const std::size_t lines = journal::splitLines(bytes).size() - 1; // the last is the empty rest
             const bool closed = !read.measurements.empty() && read.measurements.back().finished() &&
@@ -469,24 +470,25 @@ private:
     }
 
     TMemo& memo_;
+    JournalSession& session_;
     History& history_;
     std::string_view spare_;
 };
 
-void expectSame(const TMemo& memo, const History& history, const std::string& when) {
+void expectSame(const JournalSession& session, const History& history, const std::string& when) {
     const std::string expected = history.current().bytes();
-    if (memo.recorderState() != history.current().recorder) {
-        fail(when + ": the recorder's state is not the one this journal was made in", expected, memotest::serialize(memo));
+    if (session.recorderState() != history.current().recorder) {
+        fail(when + ": the recorder's state is not the one this journal was made in", expected, memotest::serialize(session));
     }
-    const std::string serialized = memotest::serialize(memo);
+    const std::string serialized = memotest::serialize(session);
     if (serialized != expected) {
         fail(when + ": the memo's bytes differ from the model's", expected, serialized);
     }
-    if (memo.text() != serialized) {
-        fail(when + ": text() differs from serialize()", serialized, memo.text());
+    if (session.text() != serialized) {
+        fail(when + ": text() differs from serialize()", serialized, session.text());
     }
     // Every line the user sees is a line of the journal.
-    const auto blocks = static_cast<std::size_t>(memo.document()->blockCount());
+    const auto blocks = static_cast<std::size_t>(session.document()->blockCount());
     if (blocks != history.current().lines()) {
         std::fprintf(stderr, "memo_fuzzer: %s: %zu blocks for %zu lines\n", when.c_str(), blocks,
                      history.current().lines());
@@ -528,47 +530,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QGuiApplication::clipboard()->clear();
     // Runs of a few characters, so that every edit meets the edges of the runs the memo
     // keeps its bytes in.
-    TMemo memo(nullptr, 3);
-    memo.replaceText(bytes);
+    memotest::ShownJournal<> shown(3);
+    TMemo& memo = shown.memo;
+    JournalSession& session = shown.session;
+    session.replaceText(bytes);
     History history;
     history.replaced(Model::loaded(bytes));
-    if (memo.text() != bytes || memotest::serialize(memo) != bytes) {
-        fail("after load", bytes, memotest::serialize(memo));
+    if (session.text() != bytes || memotest::serialize(session) != bytes) {
+        fail("after load", bytes, memotest::serialize(session));
     }
-    expectSame(memo, history, "after load");
+    expectSame(session, history, "after load");
 
     // The program's own append, as a step of its own.
     Model appended = history.current();
     journal::appendLine(appended, line);
-    journal::appendLine(memo, line);
+    journal::appendLine(session, line);
     history.edited(std::move(appended));
-    expectSame(memo, history, "after appendLine");
+    expectSame(session, history, "after appendLine");
 
-    Script script(memo, history, line);
+    Script script(memo, session, history, line);
     const bool verbose = std::getenv("MEMO_FUZZER_VERBOSE") != nullptr;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (verbose) {
             std::fprintf(stderr, "step %zu: kind %d position %d argument %d\n", i, steps[i].kind % 10, steps[i].position,
                          steps[i].argument);
-            dump("  before", memotest::serialize(memo));
+            dump("  before", memotest::serialize(session));
             std::fprintf(stderr, "  document positions %d, model units %zu, text '%s'\n", memo.document()->characterCount() - 1,
                          history.current().units.size(), qPrintable(memo.document()->toPlainText()));
         }
         script.run(steps[i]);
-        expectSame(memo, history, "after step " + std::to_string(i) + " (kind " + std::to_string(steps[i].kind % 10) + ")");
+        expectSame(session, history, "after step " + std::to_string(i) + " (kind " + std::to_string(steps[i].kind % 10) + ")");
     }
 
     // The program appends to whatever the user has left in the memo.
     Model edited = history.current();
     journal::appendLine(edited, line);
-    journal::appendLine(memo, line);
+    journal::appendLine(session, line);
     history.edited(std::move(edited));
-    expectSame(memo, history, "after appendLine to the edited memo");
+    expectSame(session, history, "after appendLine to the edited memo");
 
     // Undo all the way down gives back exactly the state the history started from.
     for (int n = 0; n < 64 && history.undo(); ++n) {
         memo.undoEdit();
-        expectSame(memo, history, "after undo " + std::to_string(n));
+        expectSame(session, history, "after undo " + std::to_string(n));
     }
     return 0;
 }

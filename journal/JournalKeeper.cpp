@@ -104,14 +104,6 @@ std::string JournalKeeper::read() const {
     return readWholeFile(fs::path(kJournalFileName), kJournalFileName, loadLimit_);
 }
 
-void JournalKeeper::load(JournalStore& shown, bool unsaved) {
-    std::string bytes = read();
-    // Loading what is shown already leaves caret, undo history and text alone.
-    if (bytes != shown.text()) {
-        replace(shown, std::move(bytes), unsaved, VersionReason::Load);
-    }
-}
-
 void JournalKeeper::keepLetGo(BytePieces bytes, VersionReason reason) {
     if (totalSize(bytes) > 0) {
         versions_.keep(bytes, reason);
@@ -119,6 +111,11 @@ void JournalKeeper::keepLetGo(BytePieces bytes, VersionReason reason) {
 }
 
 void JournalKeeper::replace(JournalStore& shown, std::string bytes, bool unsaved, VersionReason reason) {
+    keepReplaced(shown, unsaved, reason);
+    shown.replaceText(std::move(bytes));
+}
+
+void JournalKeeper::keepReplaced(const JournalStore& shown, bool unsaved, VersionReason reason) {
     if (unsaved) {
         const JournalSnapshot journal = shown.snapshot();
         try {
@@ -127,7 +124,6 @@ void JournalKeeper::replace(JournalStore& shown, std::string bytes, bool unsaved
             throw JournalFileError(std::string(e.what()) + " Журнал в окне не изменён.");
         }
     }
-    shown.replaceText(std::move(bytes));
 }
 
 } // namespace journal

@@ -34,13 +34,13 @@ public:
     // JournalTooLarge when it is over the load limit.
     std::string read() const;
 
-    // Puts research.txt's bytes in `shown` in place of its journal, as replace() does with the
-    // reason Load; when they are the bytes `shown` holds, it is not touched at all.
-    void load(JournalStore& shown, bool unsaved);
+    // What must be kept before `shown` loses its journal to another: when the journal has
+    // `unsaved` changes, it is kept among the earlier versions with `reason`. Throws
+    // JournalFileError when it cannot be kept: then the journal must stay shown.
+    void keepReplaced(const JournalStore& shown, bool unsaved, VersionReason reason);
 
-    // Puts `bytes` in `shown` in place of its journal. When the journal has `unsaved` changes,
-    // it is kept among the earlier versions first with `reason`; when that fails, `shown`
-    // stays as it was.
+    // Puts `bytes` in `shown` in place of its journal, once keepReplaced kept what it must;
+    // when that fails, `shown` stays as it was.
     void replace(JournalStore& shown, std::string bytes, bool unsaved, VersionReason reason);
 
     // Keeps `bytes`, a journal the user lets go of, among the earlier versions with `reason`;

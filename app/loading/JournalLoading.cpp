@@ -1,7 +1,5 @@
 #include "JournalLoading.h"
 
-#include "memo/JournalMemo.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,8 +20,8 @@
 #include <stdexcept>
 #include <utility>
 
-JournalLoading::JournalLoading(QMainWindow& window, TMemo& memo)
-    : QObject(&window), window_(window), memo_(memo), panel_(new QWidget(memo.parentWidget())) {
+JournalLoading::JournalLoading(QMainWindow& window, QWidget& memo, JournalSession& session)
+    : QObject(&window), window_(window), memo_(memo), session_(session), panel_(new QWidget(memo.parentWidget())) {
     panel_->setObjectName(QStringLiteral("loadingPanel"));
     panel_->setAutoFillBackground(true);
     auto* layout = new QHBoxLayout(panel_);
@@ -129,29 +127,25 @@ std::optional<std::string> JournalLoading::readAside(const std::function<std::st
     return bytes;
 }
 
-std::optional<std::string> JournalLoading::prepare(std::string bytes) {
+std::unique_ptr<JournalSession::Preparation> JournalLoading::prepare(std::string bytes) {
     if (running_) {
         throw std::logic_error("Журнал уже загружается.");
     }
-    if (bytes.size() < kAtOnce) {
-        return bytes;
-    }
-    std::unique_ptr<TMemo::Preparation> preparation;
-    {
+    const bool atOnce = bytes.size() < kAtOnce;
+    std::unique_ptr<JournalSession::Preparation> preparation = session_.prepare(std::move(bytes));
+    if (!atOnce) {
         const Held held(*this);
-        preparation = memo_.prepare(std::move(bytes));
         runSlices(*preparation);
         // The loop also ends when the program does.
         if (cancelled_ || !preparation->done()) {
-            return std::nullopt;
+            return nullptr;
         }
     }
-    std::string prepared = preparation->takeBytes();
-    memo_.offer(std::move(preparation));
-    return prepared;
+    // A short one is built as it is shown.
+    return preparation;
 }
 
-void JournalLoading::runSlices(TMemo::Preparation& preparation) {
+void JournalLoading::runSlices(JournalSession::Preparation& preparation) {
     QElapsedTimer elapsed;
     elapsed.start();
     showPercent(0);

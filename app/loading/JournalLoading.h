@@ -5,11 +5,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "memo/JournalMemo.h"
+#include "memo/JournalSession.h"
 
 class QAction;
 class QMainWindow;
@@ -17,7 +18,7 @@ class QProgressBar;
 class QPushButton;
 class QWidget;
 
-// Makes a journal ready for the memo without holding the window. A long journal is prepared
+// Makes a journal ready for the session without holding the window. A long journal is prepared
 // a slice at a time while the window paints, moves and answers; past a moment a progress bar
 // shows over the bottom of the memo with "Отмена" (Escape too). Meanwhile every other control
 // of the program is disabled, so that nothing typed or clicked lands in a journal that is
@@ -32,17 +33,18 @@ public:
     // The progress bar shows once a load has taken this long.
     static constexpr int kQuietMs = 300;
 
-    JournalLoading(QMainWindow& window, TMemo& memo);
+    // The progress shows over `memo`, which shows `session`.
+    JournalLoading(QMainWindow& window, QWidget& memo, JournalSession& session);
     ~JournalLoading() override;
 
     // Runs `read` on a thread of its own, the window going on meanwhile with its controls held
     // as for a load; returns what it read, nothing when the user stopped the load meanwhile,
     // or throws what it threw.
     std::optional<std::string> readAside(const std::function<std::string()>& read);
-    // Prepares `bytes` for the memo and offers them to it (TMemo::offer), waiting here while
-    // the window goes on; returns them for the memo's replaceText, or nothing when the load
-    // was cancelled, or the program is ending.
-    std::optional<std::string> prepare(std::string bytes);
+    // Prepares `bytes` for the session, waiting here while the window goes on; returns the
+    // journal prepared, for the session's replace, or nothing when the load was cancelled, or
+    // the program is ending.
+    std::unique_ptr<JournalSession::Preparation> prepare(std::string bytes);
     bool running() const { return running_; }
     // Stops the load that runs; it returns nothing.
     void cancel();
@@ -56,7 +58,7 @@ protected:
 
 private:
     // Prepares slice by slice until done or cancelled, the window going on between slices.
-    void runSlices(TMemo::Preparation& preparation);
+    void runSlices(JournalSession::Preparation& preparation);
     void showProgress();
     void showPercent(int percent);
     // Holds every control but the cancel for as long as it lives.
@@ -65,7 +67,8 @@ private:
     void releaseControls();
 
     QMainWindow& window_;
-    TMemo& memo_;
+    QWidget& memo_;
+    JournalSession& session_;
     QWidget* panel_;
     QProgressBar* bar_;
     QPushButton* cancelButton_;

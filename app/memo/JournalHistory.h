@@ -30,7 +30,7 @@ struct HistoryLimits {
 // at each place of its undo stack. And it keeps the bytes last loaded or saved: unsaved
 // changes are what differs from them.
 //
-// The documents are made by whoever shows them; the history lets go of those of journals far
+// The documents are made for the view that shows them; the history lets go of those of journals far
 // from the one shown, keeping their bytes, and of the oldest journals kept that way.
 class JournalHistory {
 public:
@@ -95,7 +95,7 @@ public:
     void addEdited(int caret, QTextDocument* document);
     // The journals after the shown one go: a new edit ends the chance to redo them.
     void dropFuture();
-    // What the memo shows when it goes to another journal of the history.
+    // What the view shows when the session goes to another journal of the history.
     struct Reached {
         int caret;
         // The bytes, without the mark, of a journal that was kept as bytes alone: its new

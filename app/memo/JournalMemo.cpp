@@ -1,11 +1,9 @@
 #include "JournalMemo.h"
 
 #include "EditedLineLayout.h"
-#include "JournalBuild.h"
 #include "JournalDocument.h"
 #include "MemoDocument.h"
 #include "SelectionMimeData.h"
-#include "journal/JournalFile.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -24,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -33,29 +32,6 @@ bool isTyping(const QKeyEvent& event) {
     const Qt::KeyboardModifiers modifiers = event.modifiers();
     const bool ctrlAlt = (modifiers & Qt::ControlModifier) && (modifiers & Qt::AltModifier);
     return ctrlAlt || !(modifiers & (Qt::ControlModifier | Qt::MetaModifier));
-}
-
-// Marks the memo's own changes to its document for as long as it lives.
-class ChangingItself {
-public:
-    explicit ChangingItself(bool& flag) : flag_(flag) { flag_ = true; }
-    ~ChangingItself() { flag_ = false; }
-    ChangingItself(const ChangingItself&) = delete;
-    ChangingItself& operator=(const ChangingItself&) = delete;
-
-private:
-    bool& flag_;
-};
-
-// Whether the runs hold exactly `bytes`.
-bool runsHold(const std::vector<JournalRuns::Run>& runs, std::string_view bytes) {
-    for (const JournalRuns::Run& run : runs) {
-        if (!bytes.starts_with(*run.bytes)) {
-            return false;
-        }
-        bytes.remove_prefix(run.bytes->size());
-    }
-    return bytes.empty();
 }
 
 // A key that removes the selection.
@@ -69,14 +45,70 @@ bool deletes(const QKeyEvent& event) {
 
 } // namespace
 
-TMemo::TMemo(QWidget* parent, int runPositions) : QPlainTextEdit(parent) {
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    history_.emplace([this] { return newDocument(); }, [this] { emit documentsDropped(); }, runPositions);
-    setDocument(history_->document());
+}
+
+JournalSession::NewDocument TMemo::documentMaker() {
+    return [this](QObject* owner) {
+        auto* doc = new MemoDocument(*this, owner);
+        std::erase_if(documents_, [](const QPointer<MemoDocument>& made) { return made.isNull(); });
+        documents_.emplace_back(doc);
+        return doc;
+    };
+}
+
+void TMemo::showSession(JournalSession& session) {
+    if (session_) {
+        disconnect(session_, nullptr, this, nullptr);
+    }
+    session_ = &session;
+    session.setCaretSource([this] { return textCursor().position(); });
+    connect(&session, &JournalSession::documentShown, this, &TMemo::showSessionsDocument);
+    connect(&session, &JournalSession::caretPlaced, this, &TMemo::placeCaret);
+    connect(&session, &JournalSession::ending, this, [this] {
+        // An empty document of the memo's own, as before any session.
+        session_ = nullptr;
+        setDocument(nullptr);
+    });
+    setDocument(session.document());
+    viewport()->update();
+}
+
+JournalSession& TMemo::session() const {
+    if (!session_) {
+        throw std::logic_error("TMemo: no journal shown");
+    }
+    return *session_;
+}
+
+void TMemo::showSessionsDocument(int caret, bool freshFormat) {
+    setDocument(session_->document());
+    // The document comes laid out by a view of its own (MemoDocument), so the memo lays out
+    // nothing and would repaint no more than its caret: the whole viewport shows another
+    // journal now.
+    viewport()->update();
+    QTextCursor at(document());
+    at.setPosition(caret);
+    setTextCursor(at);
+    if (freshFormat) {
+        // A clean format for what is typed next, whatever the caret stood on before.
+        setCurrentCharFormat(QTextCharFormat());
+    }
+    ensureCursorVisible();
+}
+
+void TMemo::placeCaret(int position) {
+    if (textCursor().position() != position) {
+        QTextCursor at(document());
+        at.setPosition(position);
+        setTextCursor(at);
+    }
+    ensureCursorVisible();
 }
 
 void TMemo::setRunningNote(const QString& note) {
@@ -139,214 +171,10 @@ void TMemo::paintEvent(QPaintEvent* event) {
     painter.drawText(QPointF(x, y + last.ascent()), runningNote_);
 }
 
-QTextDocument* TMemo::newDocument() {
-    auto* doc = new MemoDocument(*this);
-    watch(doc);
-    return doc;
-}
-
-void TMemo::watch(QTextDocument* doc) {
-    // Every journal of the history has a document; only the one shown speaks.
-    connect(doc, &QTextDocument::contentsChange, this, [this, doc](int position, int removed, int added) {
-        if (doc == document()) {
-            // A new edit ends the chance to redo the journals that were undone; the document
-            // merges typing into its last undo step without a word, so every edit counts.
-            if (!changingItself_ && !undoing_) {
-                history_->dropFuture();
-            }
-            // The memo's own changes account for themselves.
-            if (!changingItself_) {
-                history_->runs().changed(position, removed, added, doc->characterCount());
-            }
-        }
-    });
-    connect(doc, &QTextDocument::undoCommandAdded, this, [this, doc] {
-        if (doc == document() && !undoing_) {
-            history_->stepAdded();
-        }
-    });
-    connect(doc, &QTextDocument::contentsChanged, this, [this, doc] {
-        if (doc == document() && !changingItself_) {
-            emit journalChanged();
-        }
-    });
-    connect(doc, &QTextDocument::modificationChanged, this, [this, doc](bool modified) {
-        // An undo or redo says where it ends up once it is done.
-        if (doc != document() || changingItself_ || undoing_) {
-            return;
-        }
-        if (!modified) {
-            // The document's own idea of unmodified is a place in its undo stack; only the
-            // bytes tell whether they are those on disk.
-            if (history_->differsFromSaved()) {
-                const ChangingItself guard(changingItself_);
-                doc->setModified(true);
-                return;
-            }
-            history_->markSaved();
-        }
-        emit modifiedChanged(modified);
-    });
-}
-
-bool TMemo::isEmpty() const { return document()->isEmpty(); }
-
-bool TMemo::endsWithLineBreak() const { return ::endsWithLineBreak(*document()); }
-
-void TMemo::appendAtEnd(std::string_view bytes) {
-    const bool unsavedBefore = document()->isModified();
-    history_->dropFuture();
-    const int positionsBefore = document()->characterCount();
-    {
-        const ChangingItself guard(changingItself_);
-        const QTextCursor cursor = appendJournalBytes(*document(), bytes);
-        // The bytes before stay as they were, so the journal is exactly them and the new ones.
-        history_->runs().appended(document()->characterCount() - positionsBefore, bytes);
-        setTextCursor(cursor);
-        ensureCursorVisible();
-    }
-    if (document()->isModified() != unsavedBefore) {
-        emit modifiedChanged(document()->isModified());
-    }
-}
-
-std::string TMemo::text() const { return snapshot().joined(); }
-
-journal::JournalSnapshot TMemo::snapshot() const { return history_->snapshot(); }
-
-bool TMemo::holds(std::string_view bytes) const {
-    const journal::JournalSnapshot shown = snapshot();
-    return shown.size() == bytes.size() && journal::piecesBeginWith(shown.views(), bytes);
-}
-
-bool TMemo::hasByteOrderMark() const { return history_->byteOrderMark(); }
-
-std::vector<JournalRuns::Run> TMemo::buildInto(QTextDocument& document, std::string_view body) {
-    return JournalBuild(document, body, history_->runPositions()).finish();
-}
-
-struct TMemo::Preparation::Parts {
-    std::string bytes;
-    MarkedBytes marked;
-    std::unique_ptr<QTextDocument> document;
-    std::optional<JournalBuild> build;
-    std::vector<JournalRuns::Run> runs;
-};
-
-TMemo::Preparation::Preparation(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
-TMemo::Preparation::~Preparation() = default;
-
-bool TMemo::Preparation::done() const { return parts_->build->done(); }
-
-void TMemo::Preparation::step() {
-    parts_->build->step();
-    if (done() && parts_->runs.empty()) {
-        parts_->runs = parts_->build->finish();
-    }
-}
-
-double TMemo::Preparation::progress() const { return parts_->build->progress(); }
-
-std::string TMemo::Preparation::takeBytes() {
-    while (!done()) {
-        step();
-    }
-    if (parts_->runs.empty()) { // nothing to build: no slice ever finished it
-        parts_->runs = parts_->build->finish();
-    }
-    return std::move(parts_->bytes);
-}
-
-std::unique_ptr<TMemo::Preparation> TMemo::prepare(std::string bytes) {
-    auto parts = std::make_unique<Preparation::Parts>();
-    parts->bytes = std::move(bytes);
-    parts->marked = splitByteOrderMark(parts->bytes);
-    parts->document.reset(newDocument());
-    parts->build.emplace(*parts->document, parts->marked.body, history_->runPositions());
-    return std::unique_ptr<Preparation>(new Preparation(std::move(parts)));
-}
-
-void TMemo::offer(std::unique_ptr<Preparation> prepared) { offered_ = std::move(prepared); }
-
-void TMemo::dropOffered() { offered_.reset(); }
-
-void TMemo::replaceText(std::string bytes) {
-    emit aboutToReplace();
-    const bool unsavedBefore = document()->isModified();
-    const MarkedBytes marked = splitByteOrderMark(bytes);
-    // Built ahead when offered for these very bytes; their runs are the bytes.
-    std::unique_ptr<Preparation> prepared = std::move(offered_);
-    if (prepared && !(prepared->parts_->marked.byteOrderMark == marked.byteOrderMark &&
-                      runsHold(prepared->parts_->runs, marked.body))) {
-        prepared.reset();
-    }
-    std::unique_ptr<QTextDocument> doc;
-    std::vector<JournalRuns::Run> runs;
-    if (prepared) {
-        doc = std::move(prepared->parts_->document);
-        runs = std::move(prepared->parts_->runs);
-    } else {
-        doc.reset(newDocument());
-        runs = buildInto(*doc, marked.body);
-    }
-    prepared.reset();
-    // Where the history starts, the empty journal nobody touched goes: an undo never takes
-    // the journal back to nothing.
-    const bool untouched = history_->untouched();
-    history_->add(textCursor().position(), doc.release());
-    history_->shownAnew(std::move(runs), marked.byteOrderMark);
-    showAdded(unsavedBefore, 0);
-    if (untouched) {
-        history_->dropPast();
-    }
-}
-
-void TMemo::replaceWhole(const QString& text) {
-    const bool unsavedBefore = document()->isModified();
-    std::unique_ptr<QTextDocument> doc(newDocument());
-    doc->setUndoRedoEnabled(false);
-    QTextCursor(doc.get()).insertText(text, QTextCharFormat());
-    doc->setUndoRedoEnabled(true);
-    const int end = doc->characterCount() - 1;
-    history_->addEdited(textCursor().position(), doc.release());
-    showAdded(unsavedBefore, end);
-}
-
-void TMemo::showHistorysDocument() {
-    setDocument(history_->document());
-    // The document comes laid out by a view of its own (MemoDocument), so the memo lays out
-    // nothing and would repaint no more than its caret: the whole viewport shows another
-    // journal now.
-    viewport()->update();
-}
-
-void TMemo::showAdded(bool unsavedBefore, int caret) {
-    {
-        const ChangingItself guard(changingItself_);
-        showHistorysDocument();
-        QTextCursor at(document());
-        at.setPosition(caret);
-        setTextCursor(at);
-        // A clean format for what is typed next, whatever the caret stood on before.
-        setCurrentCharFormat(QTextCharFormat());
-    }
-    ensureCursorVisible();
-    history_->bound();
-    // Unsaved exactly when its bytes are not those last loaded or saved.
-    const bool unsaved = history_->differsFromSaved();
-    {
-        const ChangingItself guard(changingItself_);
-        document()->setModified(unsaved);
-    }
-    emit journalChanged();
-    if (unsaved != unsavedBefore) {
-        emit modifiedChanged(unsaved);
-    }
-}
-
 bool TMemo::wholeSelected() const {
+    // Only a session's journal is replaced whole.
     const QTextCursor cursor = textCursor();
-    return cursor.hasSelection() && cursor.selectionStart() == 0 &&
+    return session_ && cursor.hasSelection() && cursor.selectionStart() == 0 &&
            cursor.selectionEnd() == document()->characterCount() - 1;
 }
 
@@ -355,8 +183,11 @@ void TMemo::copyWhole() { QGuiApplication::clipboard()->setText(withoutLoneSurro
 QMimeData* TMemo::createMimeDataFromSelection() const {
     // Every selection on X11 comes here at once, to become the primary selection: the
     // toolkit's own copy of a whole long journal would hold the window for seconds.
+    if (!session_) {
+        return QPlainTextEdit::createMimeDataFromSelection();
+    }
     const QTextCursor cursor = textCursor();
-    return new SelectionMimeData(*document(), history_->freshRuns().runs(), cursor.selectionStart(),
+    return new SelectionMimeData(*document(), session().freshRuns().runs(), cursor.selectionStart(),
                                  cursor.selectionEnd());
 }
 
@@ -369,102 +200,26 @@ bool TMemo::canInsertFromMimeData(const QMimeData* source) const {
     return QPlainTextEdit::canInsertFromMimeData(source);
 }
 
-void TMemo::switchTo(std::size_t index) {
-    const journal::RecorderState recorderBefore = history_->recorderState();
-    const JournalHistory::Reached reached = history_->moveTo(index, textCursor().position());
-    if (reached.body) {
-        history_->shownAnew(buildInto(*history_->document(), *reached.body), history_->byteOrderMark());
-    }
-    {
-        const ChangingItself guard(changingItself_);
-        showHistorysDocument();
-    }
-    QTextCursor caret(document());
-    caret.setPosition(std::clamp(reached.caret, 0, document()->characterCount() - 1));
-    setTextCursor(caret);
-    ensureCursorVisible();
-    {
-        // Unsaved exactly when its bytes are not those last loaded or saved.
-        const ChangingItself guard(changingItself_);
-        document()->setModified(history_->differsFromSaved());
-    }
-    history_->bound();
-    emit journalChanged();
-    emit modifiedChanged(document()->isModified());
-    if (history_->recorderState() != recorderBefore) {
-        emit recorderStateChanged();
-    }
-}
+bool TMemo::canUndo() const { return session_ && session_->canUndo(); }
 
-void TMemo::markSaved() {
-    history_->markSaved();
-    if (document()->isModified()) {
-        {
-            const ChangingItself guard(changingItself_);
-            document()->setModified(false);
-        }
-        emit modifiedChanged(false);
-    }
-}
-
-bool TMemo::hasUnsavedChanges() {
-    if (document()->isModified() && !history_->differsFromSaved()) {
-        markSaved();
-    }
-    return document()->isModified();
-}
-
-bool TMemo::canUndo() const { return document()->isUndoAvailable() || history_->current() > 0; }
-
-bool TMemo::canRedo() const {
-    return document()->isRedoAvailable() || history_->current() + 1 < history_->journalCount();
-}
+bool TMemo::canRedo() const { return session_ && session_->canRedo(); }
 
 void TMemo::undoEdit() {
-    if (document()->isUndoAvailable()) {
-        stepWithin(&QPlainTextEdit::undo);
-    } else if (history_->current() > 0) {
-        switchTo(history_->current() - 1);
+    if (session_) {
+        session_->undo();
     }
 }
 
 void TMemo::redoEdit() {
-    if (document()->isRedoAvailable()) {
-        stepWithin(&QPlainTextEdit::redo);
-    } else if (history_->current() + 1 < history_->journalCount()) {
-        switchTo(history_->current() + 1);
+    if (session_) {
+        session_->redo();
     }
 }
-
-void TMemo::stepWithin(void (QPlainTextEdit::*step)()) {
-    const bool before = document()->isModified();
-    undoing_ = true;
-    (this->*step)();
-    undoing_ = false;
-    const std::optional<journal::RecorderState> recorder = history_->stepReached();
-    // The document's own idea of unmodified is a place in its undo stack, which a save in
-    // another journal of the history, or typing that was deleted again, leaves behind: only
-    // the bytes tell.
-    const bool unsaved = history_->differsFromSaved();
-    if (unsaved != document()->isModified()) {
-        const ChangingItself guard(changingItself_);
-        document()->setModified(unsaved);
-    }
-    if (unsaved != before) {
-        emit modifiedChanged(unsaved);
-    }
-    if (recorder && *recorder != history_->recorderState()) {
-        history_->followRecorder(*recorder);
-        emit recorderStateChanged();
-    }
-}
-
-void TMemo::setRecorderState(const journal::RecorderState& state) { history_->setRecorderState(state); }
 
 void TMemo::typeText(const QString& typed) {
     const QString text = withoutLoneSurrogates(typed);
     if (wholeSelected()) {
-        replaceWhole(text);
+        session().replaceWhole(text);
         return;
     }
     // A clean format: typed text must not take a break's kind or a character's original bytes
@@ -480,8 +235,10 @@ void TMemo::typeText(const QString& typed) {
 void TMemo::resizeEvent(QResizeEvent* event) {
     // Every document of the memo's stays laid out at its width, before the memo would lay
     // out the one it shows itself.
-    for (MemoDocument* doc : findChildren<MemoDocument*>(Qt::FindDirectChildrenOnly)) {
-        doc->fitTo(viewport()->width());
+    for (MemoDocument* doc : documents_) {
+        if (doc) {
+            doc->fitTo(viewport()->width());
+        }
     }
     QPlainTextEdit::resizeEvent(event);
 }
@@ -499,9 +256,9 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
         return;
     } else if (wholeSelected() && event->matches(QKeySequence::Cut)) {
         copyWhole();
-        replaceWhole(QString());
+        session().replaceWhole(QString());
     } else if (wholeSelected() && deletes(*event)) {
-        replaceWhole(QString());
+        session().replaceWhole(QString());
     } else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
                event->matches(QKeySequence::InsertLineSeparator)) {
         typeText(QStringLiteral("\n"));
@@ -544,7 +301,7 @@ void TMemo::contextMenuEvent(QContextMenuEvent* event) {
                         copyWhole();
                     }
                     if (name != QLatin1String("edit-copy")) {
-                        replaceWhole(QString());
+                        session().replaceWhole(QString());
                     }
                 });
             }

@@ -36,7 +36,7 @@ protected:
 
 } // namespace
 
-MemoDocument::MemoDocument(QPlainTextEdit& memo) : QTextDocument(&memo) {
+MemoDocument::MemoDocument(QPlainTextEdit& memo, QObject* owner) : QTextDocument(owner) {
     setDocumentLayout(new EditedLineLayout(this));
     documentLayout()->setPaintDevice(memo.viewport());
     setDefaultFont(memo.font());

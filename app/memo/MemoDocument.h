@@ -17,9 +17,9 @@ class MemoDocument : public QTextDocument {
     Q_OBJECT
 
 public:
-    // A document for `memo`, with its font, its layout for lines (EditedLineLayout) and the
-    // text options of the document it shows now.
-    explicit MemoDocument(QPlainTextEdit& memo);
+    // A document for `memo`, owned by `owner`, with the memo's font, its layout for lines
+    // (EditedLineLayout) and the text options of the document the memo shows now.
+    MemoDocument(QPlainTextEdit& memo, QObject* owner);
     ~MemoDocument() override;
 
     // The memo's view is now `width` wide: lines are laid out again at that width.

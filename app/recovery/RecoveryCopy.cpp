@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "errorbox/Application.h"
-#include "memo/JournalMemo.h"
+#include "memo/JournalSession.h"
 #include "platform/UserDataFolder.h"
 #include "journal/JournalFile.h"
 #include "journal/PathText.h"
@@ -98,8 +98,8 @@ QDateTime lastWriteOf(const fs::path& file) {
 
 fs::path RecoveryCopy::defaultDirectory() { return userDataFolder() / "recovery"; }
 
-RecoveryCopy::RecoveryCopy(TMemo& memo, fs::path directory, fs::path folder)
-    : memo_(memo), directory_(std::move(directory)), folder_(std::move(folder)) {
+RecoveryCopy::RecoveryCopy(JournalSession& journal, fs::path directory, fs::path folder)
+    : journal_(journal), directory_(std::move(directory)), folder_(std::move(folder)) {
     id_ = QStringLiteral("%1-%2")
               .arg(QCoreApplication::applicationPid())
               .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
@@ -129,12 +129,12 @@ RecoveryCopy::RecoveryCopy(TMemo& memo, fs::path directory, fs::path folder)
     pending_.setInterval(kWriteDelayMs);
     connect(&pending_, &QTimer::timeout, this, [this] { runReportingErrors([this] { updateSoon(); }); });
     connect(&writer_, &BackgroundWriter::finished, this, &RecoveryCopy::written, Qt::QueuedConnection);
-    connect(&memo_, &TMemo::journalChanged, this, [this] {
+    connect(&journal_, &JournalSession::journalChanged, this, [this] {
         if (!pending_.isActive()) {
             pending_.start();
         }
     });
-    connect(&memo_, &TMemo::modifiedChanged, this, [this](bool modified) {
+    connect(&journal_, &JournalSession::modifiedChanged, this, [this](bool modified) {
         if (!modified) {
             pending_.stop();
             remove();
@@ -147,7 +147,7 @@ RecoveryCopy::~RecoveryCopy() {
     writer_.cancelAndWait();
     // Unsaved changes at exit stay behind for the next start; the lock goes with us, so
     // that the copy counts as an orphan from now on.
-    if (memo_.hasUnsavedChanges()) {
+    if (journal_.hasUnsavedChanges()) {
         try {
             write();
         } catch (...) {
@@ -182,7 +182,7 @@ void RecoveryCopy::setMeasurement(const std::optional<std::string>& text) {
 void RecoveryCopy::update() {
     pending_.stop();
     writer_.cancelAndWait();
-    if (memo_.hasUnsavedChanges()) {
+    if (journal_.hasUnsavedChanges()) {
         write();
     } else {
         remove();
@@ -192,7 +192,7 @@ void RecoveryCopy::update() {
 void RecoveryCopy::updateSoon() {
     pending_.stop();
     // Typing deleted again, or undone to the bytes on disk, leaves nothing unsaved.
-    if (!memo_.hasUnsavedChanges()) {
+    if (!journal_.hasUnsavedChanges()) {
         remove();
         return;
     }
@@ -204,7 +204,7 @@ void RecoveryCopy::updateSoon() {
     }
     // Taking the bytes costs what changed since the last copy; writing them, the whole
     // journal.
-    writer_.submit([this, path = path_, journal = memo_.snapshot()] { writeFiles(path, journal); });
+    writer_.submit([this, path = path_, journal = journal_.snapshot()] { writeFiles(path, journal); });
 }
 
 void RecoveryCopy::write() { writeCopy(path_); }
@@ -214,7 +214,7 @@ void RecoveryCopy::writeCopy(const fs::path& path) {
     writer_.waitUntilIdle();
     try {
         checkDirectory();
-        writeFiles(path, memo_.snapshot());
+        writeFiles(path, journal_.snapshot());
         failing_ = false;
     } catch (const std::exception& e) {
         failed(e.what());

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-class TMemo;
+class JournalSession;
 namespace journal {
 struct JournalSnapshot;
 }
@@ -34,7 +34,7 @@ class RecoveryCopy : public QObject {
 
 public:
     // `folder` is where this program's research.txt lives: the current folder.
-    RecoveryCopy(TMemo& memo, std::filesystem::path directory,
+    RecoveryCopy(JournalSession& journal, std::filesystem::path directory,
                  std::filesystem::path folder = std::filesystem::current_path());
     ~RecoveryCopy() override;
 
@@ -99,7 +99,7 @@ private:
     // Waits for a write in flight first, so that nothing brings the copy back afterwards.
     void remove();
 
-    TMemo& memo_;
+    JournalSession& journal_;
     std::filesystem::path directory_;
     std::filesystem::path folder_;
     std::string id_;

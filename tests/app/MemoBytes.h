@@ -7,20 +7,32 @@
 #include "journal/Journal.h"
 #include "memo/JournalDocument.h"
 #include "memo/JournalMemo.h"
+#include "memo/JournalSession.h"
 
 // Shared by the memo's tests, its fuzzer and its benchmark: header only, as the fuzzer and
 // the benchmark are built without the tests.
 namespace memotest {
 
-// The memo's bytes gathered from every line of its document anew, apart from the runs of lines
-// the memo keeps them in: what text() must equal.
-inline std::string serialize(const TMemo& memo) {
+// The journal's bytes gathered from every line of its document anew, apart from the runs of
+// lines the session keeps them in: what text() must equal.
+inline std::string serialize(const JournalSession& journal) {
     std::string out;
-    if (memo.hasByteOrderMark() && !memo.document()->isEmpty()) {
+    if (journal.hasByteOrderMark() && !journal.document()->isEmpty()) {
         out.append(journal::kByteOrderMark);
     }
-    out += documentBytes(*memo.document());
+    out += documentBytes(*journal.document());
     return out;
 }
+
+// A memo showing a session of its own, as the window has them: the session goes first.
+template <class Memo = TMemo>
+struct ShownJournal {
+    explicit ShownJournal(int runPositions = JournalRuns::kPositions)
+        : session(memo.documentMaker(), runPositions) {
+        memo.showSession(session);
+    }
+    Memo memo;
+    JournalSession session;
+};
 
 } // namespace memotest

@@ -71,7 +71,7 @@ ShownWindow::ShownWindow(journal::RegionalSettings settings)
 }
 
 ShownWindow::~ShownWindow() {
-    form->Memo1->markSaved();
+    form->session().markSaved();
     form.reset();
     Form1 = nullptr;
 }

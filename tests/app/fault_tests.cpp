@@ -215,7 +215,7 @@ private slots:
         const QString file = snapshot();
         const QStringList entries = directoryEntries();
         const std::string memo = memoBytes();
-        form->Memo1->replaceText(memo);
+        form->session().replaceText(memo);
         // Written now, so that no copy falls due while the fault lasts.
         form->recoveryCopy().update();
         bool terminated = false;
@@ -243,7 +243,7 @@ private slots:
         QVERIFY(!terminated);
         QCOMPARE(snapshot(), file);
         QCOMPARE(directoryEntries(), entries);
-        QVERIFY(form->Memo1->text() == memo);
+        QVERIFY(form->session().text() == memo);
         // Still unsaved: closing the window must still ask.
         QVERIFY(form->Memo1->document()->isModified());
 
@@ -287,7 +287,7 @@ private slots:
         QVERIFY(!fs::exists(killed));
         QVERIFY(!fs::exists(killedVersion));
         QVERIFY(fs::exists(owner->recoveryCopy().path()));
-        owner->Memo1->markSaved();
+        owner->session().markSaved();
     }
 };
 

@@ -73,7 +73,7 @@ private slots:
         QCOMPARE(form->Label1->text(), QStringLiteral("Название процедуры:"));
         QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
         QVERIFY(form->Edit1->text().isEmpty());
-        QVERIFY(form->Memo1->isEmpty());
+        QVERIFY(form->session().isEmpty());
         QCOMPARE(form->centralWidget()->size(), QSize(400, 280));
         QCOMPARE(form->Memo1->geometry(), QRect(0, 36, 400, 244));
         QCOMPARE(form->Edit1->size(), QSize(144, 21));
@@ -164,7 +164,7 @@ private slots:
         QTest::keyClick(form->MainMenu1, Qt::Key_Right);
         QTest::keyClick(form->MainMenu1, Qt::Key_Return);
         QCOMPARE(loads.size(), 1);
-        QCOMPARE(form->Memo1->text(), std::string("Опыт начало: 23.03.2011 09:00:00\r\n"));
+        QCOMPARE(form->session().text(), std::string("Опыт начало: 23.03.2011 09:00:00\r\n"));
         QCOMPARE(QApplication::focusWidget(), form->Memo1);
 
         form->Edit1->setFocus();
@@ -172,7 +172,7 @@ private slots:
         QTest::keyClick(form->MainMenu1, Qt::Key_Escape);
         QCOMPARE(QApplication::focusWidget(), form->Edit1);
         QVERIFY(form->Edit1->text().isEmpty());
-        QCOMPARE(form->Memo1->text(), std::string("Опыт начало: 23.03.2011 09:00:00\r\n"));
+        QCOMPARE(form->session().text(), std::string("Опыт начало: 23.03.2011 09:00:00\r\n"));
     }
 
     void nameRowNeverOverlapsOrClips() {
@@ -221,7 +221,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&next));
         const QString shown = next.Memo1->placeholderText();
         QCOMPARE(next.Memo1->accessibleDescription(), shown);
-        QVERIFY(next.Memo1->isEmpty());
+        QVERIFY(next.session().isEmpty());
         if (says.isEmpty()) {
             QVERIFY2(shown.isEmpty(), qPrintable(shown));
             return;
@@ -236,7 +236,7 @@ private slots:
         QVERIFY(next.Memo1->accessibleDescription().isEmpty());
         QTest::keyClick(next.Memo1, Qt::Key_Backspace); // empty again: the journal's own now
         QVERIFY(next.Memo1->placeholderText().isEmpty());
-        next.Memo1->markSaved();
+        next.session().markSaved();
     }
 
     void titleCarriesTheVersionEachTimeTheWindowIsShown() {
@@ -276,7 +276,7 @@ private slots:
         typeText(form->Edit1, QStringLiteral("Опыт 1"));
         QTest::keyClick(form->Edit1, Qt::Key_Return); // Enter in the field starts nothing
         QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
-        QVERIFY(form->Memo1->isEmpty());
+        QVERIFY(form->session().isEmpty());
 
         clickButton();
         QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
@@ -295,7 +295,7 @@ private slots:
         QVERIFY(now.seen);
         QCOMPARE(now.text, QStringLiteral("Измерение «Опыт 1» идёт с 23.03.2011 09:05:07 — 25:02:42."));
         QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
-        QCOMPARE(form->Memo1->text(), std::string("Опыт 1 начало: 23.03.2011 09:05:07\r\n"
+        QCOMPARE(form->session().text(), std::string("Опыт 1 начало: 23.03.2011 09:05:07\r\n"
                                                   "            Конец: 24.03.2011 10:07:49\r\n"
                                                   "            Всего веремни:  25:02:42\r\n"));
         // The caret follows the journal's end.
@@ -324,7 +324,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), form->Edit1);
         press();
         QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
-        QVERIFY(form->Memo1->isEmpty());
+        QVERIFY(form->session().isEmpty());
         QVERIFY(!form->Button1->isDefault());
 
         form->Button1->setFocus(Qt::TabFocusReason);
@@ -333,7 +333,7 @@ private slots:
         window->clock.set(2011, 3, 23, 9, 7, 49, 250);
         press();
         QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
-        QCOMPARE(form->Memo1->text(), std::string("Опыт 1 начало: 23.03.2011 09:05:07\r\n"
+        QCOMPARE(form->session().text(), std::string("Опыт 1 начало: 23.03.2011 09:05:07\r\n"
                                                   "            Конец: 23.03.2011 09:07:49\r\n"
                                                   "            Всего веремни:  00:02:42\r\n"));
 
@@ -357,13 +357,13 @@ private slots:
         QCOMPARE(form->Edit1->text().size(), name.size());
 
         clickButton();
-        QVERIFY(form->Memo1->text() == name.toStdString() + " начало: 23.03.2011 09:05:07\r\n");
+        QVERIFY(form->session().text() == name.toStdString() + " начало: 23.03.2011 09:05:07\r\n");
     }
 
     void aNameOverTheLimitIsRefusedInTheErrorBoxNotCut() {
         const std::size_t bytes = journal::kLongestProcedureName + 2;
         form->Edit1->setText(QString(qsizetype(bytes / 2), QChar(u'ж'))); // two bytes a letter
-        form->Memo1->replaceText("kept\r\n");
+        form->session().replaceText("kept\r\n");
         windowtest::BoxAnswerer error(windowtest::press(QMessageBox::Ok));
         clickButton();
         QVERIFY(error.seen);
@@ -373,7 +373,7 @@ private slots:
                                             "Press Cancel to kill the program.")
                                  .arg(bytes));
         QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
-        QCOMPARE(form->Memo1->text(), std::string("kept\r\n"));
+        QCOMPARE(form->session().text(), std::string("kept\r\n"));
         QCOMPARE(form->Edit1->text().size(), qsizetype(bytes / 2)); // the name is still there to shorten
     }
 
@@ -398,24 +398,24 @@ private slots:
 
         form->Edit1->setText(name);
         clickButton();
-        QCOMPARE(form->Memo1->text(), line);
+        QCOMPARE(form->session().text(), line);
         checkOrder("after a start");
 
-        form->Memo1->replaceText("other");
-        form->Memo1->replaceText(line);
+        form->session().replaceText("other");
+        form->session().replaceText(line);
         checkOrder("after the memo replaced its text");
 
         testsupport::writeFile("research.txt", line);
-        form->Memo1->replaceText("other");
+        form->session().replaceText("other");
         clickMenu(form->MenuItem2);
-        QCOMPARE(form->Memo1->text(), line);
+        QCOMPARE(form->session().text(), line);
         checkOrder("after a load");
         clickMenu(form->MenuItem1);
         QCOMPARE(fileBytes(), line);
     }
 
     void saveAndLoadThroughTheMenu() {
-        form->Memo1->replaceText("line one\r\nunterminated");
+        form->session().replaceText("line one\r\nunterminated");
         clickButton();
         clickMenu(form->MenuItem1);
         const std::string saved = "line one\r\nunterminated\r\n"
@@ -436,11 +436,11 @@ private slots:
         // line, which went with the journal it was in, comes with the end.
         testsupport::writeFile("research.txt", "other\nfile");
         clickMenu(form->MenuItem2);
-        QCOMPARE(form->Memo1->text(), std::string("other\nfile"));
+        QCOMPARE(form->session().text(), std::string("other\nfile"));
         QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
         window->clock.set(2011, 3, 23, 9, 6, 0, 0);
         clickButton();
-        QCOMPARE(form->Memo1->text(), std::string("other\nfile\r\n"
+        QCOMPARE(form->session().text(), std::string("other\nfile\r\n"
                                                   " начало: 23.03.2011 09:05:07\r\n"
                                                   "            Конец: 23.03.2011 09:06:00\r\n"
                                                   "            Всего веремни:  00:00:53\r\n"));
@@ -459,11 +459,11 @@ private slots:
         QWidget* target = form->findChild<QWidget*>(focus);
         QVERIFY(target);
         target->setFocus();
-        form->Memo1->replaceText("typed\r\n");
+        form->session().replaceText("typed\r\n");
         QTest::keyClick(form->windowHandle(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(fileBytes(), std::string("typed\r\n"));
         QVERIFY(!form->Memo1->document()->isModified());
-        QCOMPARE(form->Memo1->text(), std::string("typed\r\n"));
+        QCOMPARE(form->session().text(), std::string("typed\r\n"));
 
         fs::remove("research.txt");
         fs::create_directory("research.txt");
@@ -543,7 +543,7 @@ private slots:
     // A load shows the wait cursor while it runs, and gives the cursor back however it ends.
     void loadShowsTheWaitCursor() {
         std::optional<Qt::CursorShape> during;
-        connect(form->Memo1, &TMemo::aboutToReplace, this, [&] {
+        connect(&form->session(), &JournalSession::aboutToReplace, this, [&] {
             const QCursor* cursor = QApplication::overrideCursor();
             during = cursor ? cursor->shape() : Qt::ArrowCursor;
         });
@@ -562,7 +562,7 @@ private slots:
         QVERIFY(ok.seen);
         QVERIFY(!waitCursorOverTheBox);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
-        disconnect(form->Memo1, &TMemo::aboutToReplace, this, nullptr);
+        disconnect(&form->session(), &JournalSession::aboutToReplace, this, nullptr);
     }
 
     void closingWithoutChangesAsksNothing() {
@@ -593,7 +593,7 @@ private slots:
         QCOMPARE(form->isVisible(), !closed);
         QCOMPARE(fs::exists("research.txt"), saved);
         if (saved) {
-            QCOMPARE(fileBytes(), form->Memo1->text());
+            QCOMPARE(fileBytes(), form->session().text());
         }
         // Not saved, the journal is still kept, among the earlier versions.
         QVERIFY2(answerer.text.contains(QStringLiteral("«Не сохранять» оставит журнал среди прежних версий.")),
@@ -602,7 +602,7 @@ private slots:
         QCOMPARE(kept.size(), std::size_t{closed && !saved});
         if (!kept.empty()) {
             QVERIFY(kept[0].reason == journal::VersionReason::NotSavedAtClose);
-            QCOMPARE(form->earlierVersions().read(kept[0]), form->Memo1->text());
+            QCOMPARE(form->earlierVersions().read(kept[0]), form->session().text());
         }
     }
 

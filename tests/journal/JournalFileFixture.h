@@ -52,7 +52,11 @@ inline void writeJournalFile(const journal::JournalStore& journal) {
 // keeps nothing: the versions' directory, named in the current one, is never made.
 inline void loadJournalFile(journal::JournalStore& journal, std::uintmax_t limit = journal::kDefaultLoadLimit) {
     journal::EarlierVersions versions("versions", std::filesystem::current_path());
-    journal::JournalKeeper(versions, limit).load(journal, false);
+    journal::JournalKeeper keeper(versions, limit);
+    std::string bytes = keeper.read();
+    if (bytes != journal.text()) {
+        keeper.replace(journal, std::move(bytes), false, journal::VersionReason::Load);
+    }
 }
 
 // A journal that keeps its bytes in pieces, as the window's memo does, and never gives

@@ -115,7 +115,7 @@ void replaceAsIn(const ReplaceCase& c, journal::JournalKeeper& keeper, journal::
                  const std::string& bytes) {
     if (c.reason == VersionReason::Load) {
         testsupport::writeFile("research.txt", bytes);
-        keeper.load(shown, c.unsaved);
+        keeper.replace(shown, keeper.read(), c.unsaved, c.reason);
     } else {
         keeper.replace(shown, bytes, c.unsaved, c.reason);
     }
@@ -153,17 +153,12 @@ TEST_F(JournalKeeperTest, WhenTheUnsavedJournalCannotBeKeptNothingIsReplaced) {
     }
 }
 
-// Loading the bytes shown already replaces nothing, so there is nothing to keep, unsaved or
-// not; a file that cannot be loaded keeps nothing either, and leaves the journal shown.
-TEST_F(JournalKeeperTest, ALoadThatReplacesNothingKeepsNothing) {
-    testsupport::writeFile("research.txt", "same\r\n");
+// A file that cannot be read keeps nothing, and leaves the journal shown as it was.
+TEST_F(JournalKeeperTest, AFileThatCannotBeReadKeepsNothing) {
     InMemoryJournal shown("same\r\n");
-    keeper.load(shown, true);
-    EXPECT_EQ(shown.text(), "same\r\n");
-
     testsupport::writeFile("research.txt", std::string(11, 'x'));
     journal::JournalKeeper limited(versions, 10);
-    EXPECT_EQ(errorOf([&] { limited.load(shown, true); }),
+    EXPECT_EQ(errorOf([&] { limited.replace(shown, limited.read(), true, VersionReason::Load); }),
               "Файл «research.txt» не прочитан: он больше 10 байт, а читаются файлы не больше этого");
     EXPECT_EQ(shown.text(), "same\r\n");
     EXPECT_FALSE(fs::exists(directory));

@@ -37,7 +37,7 @@ private slots:
 
     void errorBoxOkGoesOnCancelEnds() {
         fs::create_directory("research.txt");
-        form->Memo1->replaceText("keep me");
+        form->session().replaceText("keep me");
         bool terminated = false;
         const windowtest::TerminateHook hook([&] { terminated = true; });
 
@@ -59,14 +59,14 @@ private slots:
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(buttons, QMessageBox::Ok | QMessageBox::Cancel);
         QVERIFY(!terminated);
-        QCOMPARE(form->Memo1->text(), std::string("keep me"));
+        QCOMPARE(form->session().text(), std::string("keep me"));
         QVERIFY(form->isVisible());
 
         windowtest::BoxAnswerer cancel(windowtest::press(QMessageBox::Cancel));
         clickMenu(form->MenuItem2);
         QVERIFY(cancel.seen);
         QVERIFY(terminated);
-        QCOMPARE(form->Memo1->text(), std::string("keep me"));
+        QCOMPARE(form->session().text(), std::string("keep me"));
     }
 };
 

@@ -69,9 +69,9 @@ class LoadingTest : public QObject {
     State state() {
         form->recoveryCopy().update();
         const fs::path copy = form->recoveryCopy().path();
-        return {form->Memo1->text(),
-                form->Memo1->hasUnsavedChanges(),
-                form->Memo1->journalCount(),
+        return {form->session().text(),
+                form->session().hasUnsavedChanges(),
+                form->session().journalCount(),
                 form->Memo1->canUndo(),
                 fs::exists(copy) ? testsupport::readFile(copy) : "(none)",
                 fs::exists("research.txt") ? testsupport::readFile("research.txt") : "(none)",
@@ -115,7 +115,7 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, stop);
         if (shown != "untouched") {
-            form->Memo1->replaceText("first\r\n");
+            form->session().replaceText("first\r\n");
             form->Memo1->typeText("typed");
             if (shown == "saved") {
                 window->clickMenu(form->MenuItem1);
@@ -152,14 +152,14 @@ private slots:
         checkControlsBack();
         if (shown == "edited") {
             form->Memo1->undoEdit(); // the history goes on where it was
-            QCOMPARE(form->Memo1->text(), std::string("first\r\n"));
+            QCOMPARE(form->session().text(), std::string("first\r\n"));
         }
     }
 
     // Nothing typed or clicked while a load runs reaches either journal: the controls refuse
     // it, visibly disabled, and the load ends with the file's bytes alone.
     void inputDuringALoadReachesNoJournal() {
-        form->Memo1->replaceText("before\r\n");
+        form->session().replaceText("before\r\n");
         const std::string file = longJournal(3 * JournalLoading::kAtOnce);
         testsupport::writeFile("research.txt", file);
         bool tried = false;
@@ -176,10 +176,10 @@ private slots:
         });
         window->clickMenu(form->MenuItem2);
         QVERIFY(tried);
-        QCOMPARE(form->Memo1->text(), file);
+        QCOMPARE(form->session().text(), file);
         QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
         form->Memo1->undoEdit();
-        QCOMPARE(form->Memo1->text(), std::string("before\r\n"));
+        QCOMPARE(form->session().text(), std::string("before\r\n"));
         QCOMPARE(testsupport::readFile("research.txt"), file);
         checkControlsBack();
     }
@@ -189,7 +189,7 @@ private slots:
         const std::string journal = longJournal(3 * JournalLoading::kAtOnce);
         {
             TForm1 dying(window->clock, journal::RegionalSettings{}, window->recoveryDirectory());
-            dying.Memo1->replaceText(journal);
+            dying.session().replaceText(journal);
             dying.recoveryCopy().update();
         } // its copy stays
         Form1 = form;
@@ -212,7 +212,7 @@ private slots:
                 QVERIFY(!whileLoading.isActive());
                 QVERIFY(state() == before);
             } else {
-                QCOMPARE(form->Memo1->text(), journal); // offered again, and restored
+                QCOMPARE(form->session().text(), journal); // offered again, and restored
             }
         }
     }
@@ -253,7 +253,7 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QString, refusal);
         const std::string bytes = file.toStdString();
-        form->Memo1->replaceText("before\r\n");
+        form->session().replaceText("before\r\n");
         testsupport::writeFile("research.txt", bytes);
         const State before = state();
         QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -266,8 +266,8 @@ private slots:
         window->clickMenu(form->MenuItem2);
         if (refusal.isEmpty()) {
             QVERIFY(!box.seen);
-            QVERIFY(form->Memo1->holds(bytes));
-            QVERIFY(memotest::serialize(*form->Memo1) == bytes);
+            QVERIFY(form->session().holds(bytes));
+            QVERIFY(memotest::serialize(form->session()) == bytes);
             window->clickMenu(form->MenuItem1);
             QVERIFY(testsupport::readFile("research.txt") == bytes);
         } else {
@@ -308,7 +308,7 @@ private slots:
         });
         window->clickMenu(form->MenuItem2);
         QCOMPARE(shown.count(), 1);
-        QVERIFY(form->Memo1->holds(file));
+        QVERIFY(form->session().holds(file));
         QVERIFY(!form->findChild<QPushButton*>("loadingCancel")->isVisible());
         QCOMPARE(QApplication::focusWidget(), form->Memo1);
         QVERIFY(heard.contains(QStringLiteral("Загрузка журнала Загружено 50\u00a0%")));

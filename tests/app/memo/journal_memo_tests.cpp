@@ -87,14 +87,16 @@ class MemoTest : public QObject {
 private slots:
     void hardInputsComeBackByteForByte() {
         for (const auto& [name, input] : kHardInputs) {
-            TMemo memo;
-            memo.replaceText(input);
-            QVERIFY2(memo.text() == input && memotest::serialize(memo) == input, name);
+            memotest::ShownJournal<> shown;
+            TMemo& memo = shown.memo;
+            JournalSession& session = shown.session;
+            session.replaceText(input);
+            QVERIFY2(session.text() == input && memotest::serialize(session) == input, name);
             // And the journal's append rule on top of them works as on plain bytes.
             journal::InMemoryJournal plain{input};
-            journal::appendLine(memo, "Опыт");
+            journal::appendLine(session, "Опыт");
             journal::appendLine(plain, "Опыт");
-            QVERIFY2(memo.text() == plain.text() && memotest::serialize(memo) == plain.text(), name);
+            QVERIFY2(session.text() == plain.text() && memotest::serialize(session) == plain.text(), name);
         }
     }
 
@@ -102,8 +104,10 @@ private slots:
     // replacement character; copied, it is one, and typed or pasted, a lone surrogate is one
     // too: only a file's bytes are escapes.
     void invalidBytesAreShownVisiblyAndNeverTyped() {
-        TMemo memo;
-        memo.replaceText("ok\r\nbad \xff here");
+        memotest::ShownJournal<> shown;
+        TMemo& memo = shown.memo;
+        JournalSession& session = shown.session;
+        session.replaceText("ok\r\nbad \xff here");
         QCOMPARE(memo.document()->findBlockByNumber(1).text(), QStringLiteral("bad ") + QChar(0xDCFF) + QStringLiteral(" here"));
         QCOMPARE(memo.document()->blockCount(), 2);
         QTextCursor bad(memo.document()->findBlockByNumber(1));
@@ -114,8 +118,8 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\uFFFD"));
         memo.moveCursor(QTextCursor::End);
         memo.typeText(QString(QChar(0xDCFF)) + QChar(0xD800) + QStringLiteral("\U0001F600"));
-        QCOMPARE(memo.text(), std::string("ok\r\nbad \xff here\xef\xbf\xbd\xef\xbf\xbd\xf0\x9f\x98\x80"));
-        memo.markSaved();
+        QCOMPARE(session.text(), std::string("ok\r\nbad \xff here\xef\xbf\xbd\xef\xbf\xbd\xf0\x9f\x98\x80"));
+        session.markSaved();
     }
 
     // Other programs get the selection as a copy gives it, from what was selected then: the
@@ -135,10 +139,12 @@ private slots:
         for (const auto& [name, input] : kHardInputs) {
             journal += input + "\r\n";
         }
-        auto memo = std::make_unique<SelectingMemo>(nullptr, runPositions);
+        auto shown = std::make_unique<memotest::ShownJournal<SelectingMemo>>(runPositions);
+        SelectingMemo* memo = &shown->memo;
+        JournalSession* session = &shown->session;
         memo->show();
-        memo->replaceText(journal);
-        journal::appendLine(*memo, "Опыт 1 начало: 23.03.2011 9:05:07"); // a run the append extended
+        session->replaceText(journal);
+        journal::appendLine(*session, "Опыт 1 начало: 23.03.2011 9:05:07"); // a run the append extended
         QTextCursor typed(memo->document()->findBlockByNumber(3)); // and one an edit made stale
         typed.movePosition(QTextCursor::NextCharacter);
         memo->setTextCursor(typed);
@@ -157,19 +163,19 @@ private slots:
         }
 
         // The whole journal: what Ctrl+C gives, and nothing made before it is asked for.
-        QTest::keySequence(memo.get(), QKeySequence::SelectAll);
+        QTest::keySequence(memo, QKeySequence::SelectAll);
         const QTextCursor all = memo->textCursor();
         const std::unique_ptr<QMimeData> whole = memo->selectionData();
         QVERIFY(whole->QMimeData::formats().isEmpty());
-        QTest::keySequence(memo.get(), QKeySequence::Copy);
+        QTest::keySequence(memo, QKeySequence::Copy);
         const QString copied = QGuiApplication::clipboard()->text();
         QCOMPARE(copied, toolkitCopy(all));
         QCOMPARE(whole->text(), copied);
         QVERIFY(whole->QMimeData::formats().isEmpty());
         // A copy of part of it goes the same way.
-        QTest::keyClick(memo.get(), Qt::Key_Home, Qt::ControlModifier);
-        QTest::keyClick(memo.get(), Qt::Key_Down, Qt::ShiftModifier);
-        QTest::keySequence(memo.get(), QKeySequence::Copy);
+        QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(memo, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keySequence(memo, QKeySequence::Copy);
         const QTextCursor firstLine = memo->textCursor();
         const auto* clipboardData = dynamic_cast<const SelectionMimeData*>(QGuiApplication::clipboard()->mimeData());
         QVERIFY(clipboardData && clipboardData->QMimeData::formats().isEmpty());
@@ -181,25 +187,27 @@ private slots:
         QCOMPARE(whole->text(), copied);
         memo->undoEdit();
         typeAt(*memo, 0, 0, QStringLiteral("\b\b\bz"));
-        memo->replaceText("another journal\r\n");
-        memo->markSaved();
-        memo.reset();
+        session->replaceText("another journal\r\n");
+        session->markSaved();
+        shown.reset();
         QCOMPARE(whole->text(), copied);
         QCOMPARE(QString::fromUtf8(whole->data(QStringLiteral("text/plain"))), copied);
     }
 
     void randomBytesRoundTripAndAppend() {
         std::mt19937 random(20261214);
-        TMemo memo;
+        memotest::ShownJournal<> shown;
+        TMemo& memo = shown.memo;
+        JournalSession& session = shown.session;
         for (int i = 0; i < 3000; ++i) {
             const std::string input = randomBytes(random);
-            memo.replaceText(input);
-            QVERIFY2(memotest::serialize(memo) == input, QByteArray::fromStdString(input).toHex().constData());
+            session.replaceText(input);
+            QVERIFY2(memotest::serialize(session) == input, QByteArray::fromStdString(input).toHex().constData());
             const std::string line = randomBytes(random);
             journal::InMemoryJournal plain{input};
-            journal::appendLine(memo, line);
+            journal::appendLine(session, line);
             journal::appendLine(plain, line);
-            QVERIFY2(memotest::serialize(memo) == plain.text() && memo.text() == plain.text(),
+            QVERIFY2(memotest::serialize(session) == plain.text() && session.text() == plain.text(),
                      QByteArray::fromStdString(input + "|" + line).toHex().constData());
         }
     }
@@ -235,19 +243,21 @@ private slots:
         QFETCH(int, column);
         QFETCH(QString, typed);
         QFETCH(QByteArray, after);
-        TMemo memo;
+        memotest::ShownJournal<> shown;
+        TMemo& memo = shown.memo;
+        JournalSession& session = shown.session;
         memo.show();
-        memo.replaceText(before.toStdString());
+        session.replaceText(before.toStdString());
         if (typed.endsWith(u'\x1a')) {
             typeAt(memo, block, column, typed.chopped(1));
             memo.undo();
         } else {
             typeAt(memo, block, column, typed);
         }
-        QCOMPARE(QByteArray::fromStdString(memo.text()), after);
-        QCOMPARE(QByteArray::fromStdString(memotest::serialize(memo)), after);
+        QCOMPARE(QByteArray::fromStdString(session.text()), after);
+        QCOMPARE(QByteArray::fromStdString(memotest::serialize(session)), after);
         // Every line the user sees is a line in the file.
-        QCOMPARE(static_cast<int>(journal::splitLines(memo.text()).size()), memo.document()->blockCount());
+        QCOMPARE(static_cast<int>(journal::splitLines(session.text()).size()), memo.document()->blockCount());
     }
 
     // Real keys on a loaded journal: every byte the keys did not touch stays, and undo gives
@@ -292,11 +302,13 @@ private slots:
         QFETCH(QByteArray, before);
         QFETCH(QString, keys);
         QFETCH(QByteArray, after);
-        TMemo memo;
+        memotest::ShownJournal<> shown;
+        TMemo& memo = shown.memo;
+        JournalSession& session = shown.session;
         memo.show();
         QVERIFY(QTest::qWaitForWindowExposed(&memo));
-        memo.replaceText(before.toStdString());
-        memo.markSaved();
+        session.replaceText(before.toStdString());
+        session.markSaved();
         for (const QString& key : keys.split(u' ')) {
             if (key.startsWith(u':')) {
                 QTest::keyClicks(&memo, key.mid(1));
@@ -304,8 +316,8 @@ private slots:
                 QTest::keySequence(&memo, QKeySequence(key));
             }
         }
-        QCOMPARE(QByteArray::fromStdString(memo.text()), after);
-        QCOMPARE(QByteArray::fromStdString(memotest::serialize(memo)), after);
+        QCOMPARE(QByteArray::fromStdString(session.text()), after);
+        QCOMPARE(QByteArray::fromStdString(memotest::serialize(session)), after);
         // Unchanged is what equals the journal as loaded: undo back there counts as unchanged.
         QCOMPARE(memo.document()->isModified(), after != before);
     }
@@ -313,18 +325,20 @@ private slots:
     // Saved empty, the journal has no mark for what is typed into it; an undo back to a state
     // that had one brings it back with it, and a redo takes it away again.
     void theMarkBelongsToTheStatesThatHadIt() {
-        TMemo memo;
+        memotest::ShownJournal<> shown;
+        TMemo& memo = shown.memo;
+        JournalSession& session = shown.session;
         memo.show();
         const std::string marked("\xef\xbb\xbf" "A\0B\r\n", 8);
-        const auto save = [&memo] {
-            memo.markSaved();
+        const auto save = [&session] {
+            session.markSaved();
         };
-        memo.replaceText(marked);
+        session.replaceText(marked);
         save();
         QTest::keySequence(&memo, QKeySequence::SelectAll);
         QTest::keySequence(&memo, QKeySequence("Del"));
         save();
-        QCOMPARE(memo.text(), std::string());
+        QCOMPARE(session.text(), std::string());
         const std::vector<std::pair<QString, std::string>> steps{
             {"Ctrl+Z", marked}, {"Ctrl+Y", ""}, {":n", "n"}, {"Ctrl+Z", ""}, {"Ctrl+Z", marked}};
         for (const auto& [key, bytes] : steps) {
@@ -333,10 +347,10 @@ private slots:
             } else {
                 QTest::keySequence(&memo, QKeySequence(key));
             }
-            QCOMPARE(memo.text(), bytes);
+            QCOMPARE(session.text(), bytes);
         }
         QVERIFY(memo.document()->isModified());
-        memo.markSaved();
+        session.markSaved();
     }
 
     // The memo lays out only the lines it needs, never the whole journal; what the user
@@ -363,8 +377,10 @@ private slots:
             text += QString("%1 ").arg(line) + QString(line * 37 % 140, line % 3 ? u'a' : u'ж') +
                     (line % 5 ? QString(" end") : QString()) + "\r\n";
         }
-        TMemo memo;
-        memo.replaceText(text.toStdString());
+        memotest::ShownJournal<> shown;
+        TMemo& memo = shown.memo;
+        JournalSession& session = shown.session;
+        session.replaceText(text.toStdString());
         QPlainTextEdit plain;
         plain.setLineWrapMode(memo.lineWrapMode());
         plain.setWordWrapMode(memo.wordWrapMode());
@@ -403,25 +419,27 @@ private slots:
             QTest::keySequence(edit, QKeySequence("Ctrl+Home"));
         }
         sameView("back at the start");
-        memo.markSaved();
+        session.markSaved();
     }
 
     // Replacements, as loads make them, are steps of one history with the edits around them:
     // undo walks back through every state to where the history began, redo forward again,
     // each state byte for byte with its mark; a new edit ends what could be redone.
     void oneHistoryThroughReplacements() {
-        TMemo memo;
+        memotest::ShownJournal<> shown;
+        TMemo& memo = shown.memo;
+        JournalSession& session = shown.session;
         memo.show();
-        const auto load = [&memo](const std::string& bytes) {
-            memo.replaceText(bytes);
-            memo.markSaved();
+        const auto load = [&session](const std::string& bytes) {
+            session.replaceText(bytes);
+            session.markSaved();
         };
         struct State {
             std::string bytes;
             bool modified;
         };
         std::vector<State> states;
-        const auto record = [&] { states.push_back({memo.text(), memo.document()->isModified()}); };
+        const auto record = [&] { states.push_back({session.text(), memo.document()->isModified()}); };
 
         load("\xef\xbb\xbfloaded one\r\n"); // into the untouched memo: where the history begins
         record();
@@ -435,14 +453,14 @@ private slots:
         QTest::keySequence(&memo, QKeySequence("Shift+Down"));
         QTest::keySequence(&memo, QKeySequence("Del"));
         record();
-        memo.replaceText("restored\r\n"); // a restore: unsaved
+        session.replaceText("restored\r\n"); // a restore: unsaved
         record();
-        QCOMPARE(memo.journalCount(), std::size_t{3});
+        QCOMPARE(session.journalCount(), std::size_t{3});
 
         for (std::size_t i = states.size() - 1; i-- > 0;) {
             QVERIFY(memo.canUndo());
             QTest::keySequence(&memo, QKeySequence::Undo);
-            QCOMPARE(memo.text(), states[i].bytes);
+            QCOMPARE(session.text(), states[i].bytes);
             // Unsaved is what differs from what was last loaded: "loaded two".
             QCOMPARE(memo.document()->isModified(), states[i].bytes != "loaded two\n\xff");
         }
@@ -450,7 +468,7 @@ private slots:
         for (std::size_t i = 1; i < states.size(); ++i) {
             QVERIFY(memo.canRedo());
             QTest::keySequence(&memo, QKeySequence(QStringLiteral("Ctrl+Y")));
-            QCOMPARE(memo.text(), states[i].bytes);
+            QCOMPARE(session.text(), states[i].bytes);
         }
         QVERIFY(!memo.canRedo());
 
@@ -458,12 +476,12 @@ private slots:
         for (int n = 0; n < 3; ++n) {
             QTest::keySequence(&memo, QKeySequence::Undo);
         }
-        QCOMPARE(memo.text(), states[1].bytes);
+        QCOMPARE(session.text(), states[1].bytes);
         QTest::keyClicks(&memo, "y");
         QVERIFY(!memo.canRedo());
-        QCOMPARE(memo.journalCount(), std::size_t{1});
-        QCOMPARE(memo.text(), std::string("\xef\xbb\xbfloaded one\r\nxy"));
-        memo.markSaved();
+        QCOMPARE(session.journalCount(), std::size_t{1});
+        QCOMPARE(session.text(), std::string("\xef\xbb\xbfloaded one\r\nxy"));
+        session.markSaved();
     }
 
     // An edit of the whole selected journal is one step: the journal becomes what it typed,
@@ -482,14 +500,16 @@ private slots:
     void wholeJournalEditsAreOneStep() {
         QFETCH(QString, how);
         QFETCH(QByteArray, after);
-        TMemo memo;
+        memotest::ShownJournal<> shown;
+        TMemo& memo = shown.memo;
+        JournalSession& session = shown.session;
         memo.show();
         const std::string loaded = "\xef\xbb\xbfline one\r\nline two\n\xff\r\n";
-        memo.replaceText(loaded);
-        memo.markSaved();
+        session.replaceText(loaded);
+        session.markSaved();
         QTest::keySequence(&memo, QKeySequence("Ctrl+End"));
         QTest::keyClicks(&memo, "z");
-        const std::string edited = memo.text();
+        const std::string edited = session.text();
         QGuiApplication::clipboard()->setText(QStringLiteral("pasted\nline"));
 
         QTest::keySequence(&memo, QKeySequence::SelectAll);
@@ -507,61 +527,65 @@ private slots:
             QTest::keySequence(&memo, QKeySequence::Cut);
             QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("line one\nline two\n\uFFFD\nz"));
         }
-        QCOMPARE(QByteArray::fromStdString(memo.text()), after);
-        QVERIFY(memo.hasUnsavedChanges());
-        QCOMPARE(memo.journalCount(), std::size_t{2});
-        QCOMPARE(memo.liveJournalCount(), std::size_t{2});
+        QCOMPARE(QByteArray::fromStdString(session.text()), after);
+        QVERIFY(session.hasUnsavedChanges());
+        QCOMPARE(session.journalCount(), std::size_t{2});
+        QCOMPARE(session.liveJournalCount(), std::size_t{2});
 
         memo.undoEdit();
-        QCOMPARE(memo.text(), edited);
+        QCOMPARE(session.text(), edited);
         memo.undoEdit(); // the journal's own steps are still there
-        QCOMPARE(memo.text(), loaded);
-        QVERIFY(!memo.hasUnsavedChanges());
+        QCOMPARE(session.text(), loaded);
+        QVERIFY(!session.hasUnsavedChanges());
         memo.redoEdit();
         memo.redoEdit();
-        QCOMPARE(QByteArray::fromStdString(memo.text()), after);
+        QCOMPARE(QByteArray::fromStdString(session.text()), after);
         // Typing goes on in the new journal as anywhere; an emptied journal keeps the file's
         // mark until it is saved empty.
         QTest::keyClicks(&memo, "ab");
-        QCOMPARE(QByteArray::fromStdString(memo.text()), (after.isEmpty() ? QByteArray("\xef\xbb\xbf") : after) + "ab");
+        QCOMPARE(QByteArray::fromStdString(session.text()), (after.isEmpty() ? QByteArray("\xef\xbb\xbf") : after) + "ab");
         memo.undoEdit();
-        QCOMPARE(QByteArray::fromStdString(memo.text()), after);
-        memo.markSaved();
+        QCOMPARE(QByteArray::fromStdString(session.text()), after);
+        session.markSaved();
     }
 
     // An edit of the whole journal ends the chance to redo what was undone before it, as any
     // edit does: undo and redo then walk the journal before it as it was left, never through
     // the step undone.
     void aWholeJournalEditAfterAnUndoLeavesNothingToRedo() {
-        TMemo memo;
+        memotest::ShownJournal<> shown;
+        TMemo& memo = shown.memo;
+        JournalSession& session = shown.session;
         memo.show();
-        memo.replaceText("loaded");
-        memo.markSaved();
+        session.replaceText("loaded");
+        session.markSaved();
         QTest::keySequence(&memo, QKeySequence("Ctrl+End"));
         QTest::keyClicks(&memo, "z");
         memo.undoEdit();
-        QCOMPARE(memo.text(), std::string("loaded"));
+        QCOMPARE(session.text(), std::string("loaded"));
 
         QTest::keySequence(&memo, QKeySequence::SelectAll);
         QTest::keyClicks(&memo, "x");
-        QCOMPARE(memo.text(), std::string("x"));
+        QCOMPARE(session.text(), std::string("x"));
         QVERIFY(!memo.canRedo());
         memo.undoEdit();
-        QCOMPARE(memo.text(), std::string("loaded"));
+        QCOMPARE(session.text(), std::string("loaded"));
         QVERIFY(!memo.canUndo());
         memo.redoEdit();
-        QCOMPARE(memo.text(), std::string("x"));
+        QCOMPARE(session.text(), std::string("x"));
         QTest::keyClicks(&memo, "y");
         memo.undoEdit();
         memo.undoEdit();
-        QCOMPARE(memo.text(), std::string("loaded"));
-        memo.markSaved();
+        QCOMPARE(session.text(), std::string("loaded"));
+        session.markSaved();
     }
 
     // Journals far from the one shown keep only their bytes, so that loads of long journals do
     // not pile up documents; walked back to, they come back byte for byte.
     void farJournalsKeepOnlyTheirBytes() {
-        TMemo memo;
+        memotest::ShownJournal<> shown;
+        TMemo& memo = shown.memo;
+        JournalSession& session = shown.session;
         const std::string line = "Опыт 1 начало: 23.03.2011 09:05:07\r\n";
         std::vector<std::string> loaded;
         for (int n = 0; n < 4; ++n) {
@@ -569,38 +593,40 @@ private slots:
             while (bytes.size() < 3 * 1024 * 1024) {
                 bytes += line;
             }
-            memo.replaceText(bytes);
+            session.replaceText(bytes);
             loaded.push_back(bytes);
         }
-        QCOMPARE(memo.journalCount(), std::size_t{4});
-        QVERIFY(memo.liveJournalCount() < 4);
+        QCOMPARE(session.journalCount(), std::size_t{4});
+        QVERIFY(session.liveJournalCount() < 4);
         for (int n = 2; n >= 0; --n) {
             memo.undoEdit();
-            QCOMPARE(memo.text(), loaded[static_cast<std::size_t>(n)]);
+            QCOMPARE(session.text(), loaded[static_cast<std::size_t>(n)]);
         }
         for (int n = 1; n < 4; ++n) {
             memo.redoEdit();
-            QCOMPARE(memo.text(), loaded[static_cast<std::size_t>(n)]);
+            QCOMPARE(session.text(), loaded[static_cast<std::size_t>(n)]);
         }
-        memo.markSaved();
+        session.markSaved();
     }
 
     void knownBytesFollowEveryKindOfChange() {
-        TMemo memo;
+        memotest::ShownJournal<> shown;
+        TMemo& memo = shown.memo;
+        JournalSession& session = shown.session;
         memo.show();
-        memo.replaceText("a\nb\xff");
-        journal::appendLine(memo, "c");
-        QCOMPARE(memo.text(), std::string("a\nb\xff\r\nc\r\n"));
+        session.replaceText("a\nb\xff");
+        journal::appendLine(session, "c");
+        QCOMPARE(session.text(), std::string("a\nb\xff\r\nc\r\n"));
         memo.undo(); // takes the append back
-        QCOMPARE(memo.text(), memotest::serialize(memo));
-        QCOMPARE(memo.text(), std::string("a\nb\xff"));
+        QCOMPARE(session.text(), memotest::serialize(session));
+        QCOMPARE(session.text(), std::string("a\nb\xff"));
         memo.redo();
-        QCOMPARE(memo.text(), std::string("a\nb\xff\r\nc\r\n"));
+        QCOMPARE(session.text(), std::string("a\nb\xff\r\nc\r\n"));
         typeAt(memo, 0, 1, "x");
-        QCOMPARE(memo.text(), std::string("ax\nb\xff\r\nc\r\n"));
+        QCOMPARE(session.text(), std::string("ax\nb\xff\r\nc\r\n"));
         memo.selectAll();
         memo.cut();
-        QCOMPARE(memo.text(), std::string());
+        QCOMPARE(session.text(), std::string());
     }
 
     // The memo keeps its bytes in runs of lines and gathers anew only the runs an edit
@@ -622,22 +648,24 @@ private slots:
         for (int runPositions : {1, 2, 3}) {
             for (const auto& [name, edit] : edits) {
                 for (int position = 0;; ++position) {
-                    TMemo memo(nullptr, runPositions);
-                    memo.replaceText(journal);
+                    memotest::ShownJournal<> shown(runPositions);
+                    TMemo& memo = shown.memo;
+                    JournalSession& session = shown.session;
+                    session.replaceText(journal);
                     if (position >= memo.document()->characterCount() - 1) {
                         break;
                     }
-                    QCOMPARE(memo.text(), journal);
+                    QCOMPARE(session.text(), journal);
                     QTextCursor cursor(memo.document());
                     cursor.setPosition(position);
                     edit(cursor);
                     const QByteArray where = QByteArray(name) + " at " + QByteArray::number(position) + ", runs of " +
                                              QByteArray::number(runPositions);
-                    QVERIFY2(memo.text() == memotest::serialize(memo), where.constData());
+                    QVERIFY2(session.text() == memotest::serialize(session), where.constData());
                     memo.undoEdit();
-                    QVERIFY2(memo.text() == journal, (where + ", undone").constData());
+                    QVERIFY2(session.text() == journal, (where + ", undone").constData());
                     memo.redoEdit();
-                    QVERIFY2(memo.text() == memotest::serialize(memo), (where + ", redone").constData());
+                    QVERIFY2(session.text() == memotest::serialize(session), (where + ", redone").constData());
                 }
             }
         }
@@ -663,10 +691,12 @@ private slots:
             journal += std::vector<std::string>{"a\r", "y\n", "\r", "\n", "Опыт\r\n", "b\xff\r\n", "\r\n",
                                                 "x\xe2\x80\xa9z\n"}[random() % 8];
         }
-        TMemo memo(nullptr, runPositions);
+        memotest::ShownJournal<> shown(runPositions);
+        TMemo& memo = shown.memo;
+        JournalSession& session = shown.session;
         memo.show();
-        memo.replaceText(journal);
-        QCOMPARE(memo.text(), journal);
+        session.replaceText(journal);
+        QCOMPARE(session.text(), journal);
         const QString typed[] = {"k", "\n", "Ж\nq", "\uFFFD", "\r\n\r"};
         QStringList steps;
         for (int step = 0; step < 400; ++step) {
@@ -710,7 +740,7 @@ private slots:
                 steps << "redo";
                 break;
             case 7:
-                journal::appendLine(memo, "Опыт " + std::to_string(step));
+                journal::appendLine(session, "Опыт " + std::to_string(step));
                 steps << "append";
                 break;
             case 8: // cut a stretch and paste it elsewhere
@@ -725,7 +755,7 @@ private slots:
                 break;
             default:
                 if (random() % 4 == 0) { // now and then a load
-                    memo.replaceText(randomBytes(random) + journal.substr(0, random() % journal.size()));
+                    session.replaceText(randomBytes(random) + journal.substr(0, random() % journal.size()));
                     steps << "load";
                 } else {
                     memo.selectAll();
@@ -734,7 +764,7 @@ private slots:
                 }
                 break;
             }
-            QVERIFY2(memo.text() == memotest::serialize(memo), qPrintable(steps.join(", ")));
+            QVERIFY2(session.text() == memotest::serialize(session), qPrintable(steps.join(", ")));
         }
     }
 };

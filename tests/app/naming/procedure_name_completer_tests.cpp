@@ -61,7 +61,7 @@ private slots:
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
         QTest::keySequence(form->windowHandle(), QKeySequence::Open); // Загрузить
-        QCOMPARE(form->Memo1->text(), journal);
+        QCOMPARE(form->session().text(), journal);
         QCompleter* completer = form->Edit1->completer();
         QVERIFY(completer);
         QAbstractItemView* popup = completer->popup();
@@ -84,7 +84,7 @@ private slots:
         QVERIFY(!popup->isVisible());
         QCOMPARE(form->Edit1->text(), QStringLiteral("Опыт 1"));
         QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
-        QCOMPARE(form->Memo1->text(), journal);
+        QCOMPARE(form->session().text(), journal);
 
         // With the popup closed the keys work the button as ever. The offscreen platform leaves
         // activation with the popup's hidden window, where a desktop gives it back.
@@ -98,7 +98,7 @@ private slots:
         window->clock.set(2011, 3, 23, 9, 7, 49, 250);
         press(Qt::Key_Space);
         QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
-        QCOMPARE(form->Memo1->text(), journal + "Опыт 1 начало: 23.03.2011 09:05:07\r\n"
+        QCOMPARE(form->session().text(), journal + "Опыт 1 начало: 23.03.2011 09:05:07\r\n"
                                                 "            Конец: 23.03.2011 09:07:49\r\n"
                                                 "            Всего веремни:  00:02:42\r\n");
         QCOMPARE(rowsOf(completer->model()), (QStringList{"Опыт 1", "Опыт 2", "Проба"}));
@@ -119,7 +119,7 @@ private slots:
 
         testsupport::writeFile("research.txt", measurementOf("C"));
         clickMenu(form->MenuItem2);
-        QCOMPARE(form->Memo1->text(), measurementOf("C"));
+        QCOMPARE(form->session().text(), measurementOf("C"));
         QCOMPARE(rowsOf(names), QStringList{"C"});
     }
 };

@@ -39,7 +39,7 @@ QByteArray onDisk(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(absent)");
 }
 
-QByteArray bytesOf(const TMemo& memo) { return QByteArray::fromStdString(memo.text()); }
+QByteArray bytesOf(const JournalSession& journal) { return QByteArray::fromStdString(journal.text()); }
 
 // How long a wait for the writer's thread or the copy's timer may take before the test calls
 // it hung. Not a figure: a busy machine or a sanitizer build may take seconds.
@@ -101,7 +101,7 @@ class RecoveryTest : public QObject {
         fs::create_directories(folder);
         fs::current_path(folder);
         auto form = newWindow();
-        form->Memo1->replaceText(journal);
+        form->session().replaceText(journal);
         form->recoveryCopy().update();
         form.reset(); // its lock goes, its copy stays
         fs::current_path(scratch->path());
@@ -131,14 +131,14 @@ private slots:
         // is idle, the copy is there.
         QTest::mouseClick(form->Button1, Qt::LeftButton); // Start
         form->recoveryCopy().waitForWrites();
-        QCOMPARE(onDisk(copy), bytesOf(*form->Memo1));
+        QCOMPARE(onDisk(copy), bytesOf(form->session()));
         QTest::mouseClick(form->Button1, Qt::LeftButton); // and Stop
         form->recoveryCopy().waitForWrites();
-        QCOMPARE(onDisk(copy), bytesOf(*form->Memo1));
+        QCOMPARE(onDisk(copy), bytesOf(form->session()));
 
         QTextCursor cursor(form->Memo1->document());
         cursor.insertText("note ");
-        QTRY_COMPARE_WITH_TIMEOUT(readBytes(copy), form->Memo1->text(), kHungMs); // by the timer
+        QTRY_COMPARE_WITH_TIMEOUT(readBytes(copy), form->session().text(), kHungMs); // by the timer
 
         form->MenuItem1Click(); // saved: nothing to recover
         QVERIFY(!QFile::exists(copy));
@@ -222,11 +222,11 @@ private slots:
                  qPrintable(restore.text));
         QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
         QCOMPARE(form->Edit1->text(), QStringLiteral("Отстаивание"));
-        QCOMPARE(form->Memo1->text(), startLineKept ? start : std::string());
+        QCOMPARE(form->session().text(), startLineKept ? start : std::string());
         QTest::mouseClick(form->Button1, Qt::LeftButton);
-        QCOMPARE(form->Memo1->text(), start + "            Конец: 5/1/24 8:12:34\r\n"
+        QCOMPARE(form->session().text(), start + "            Конец: 5/1/24 8:12:34\r\n"
                                               "            Всего веремни:  0:12:34\r\n");
-        form->Memo1->markSaved();
+        form->session().markSaved();
         form.reset();
         // Stopped, it is offered no more.
         QVERIFY(RecoveryCopy::orphans(directory).empty());
@@ -252,18 +252,18 @@ private slots:
         QTest::mouseClick(second->Button1, Qt::LeftButton);
         first->recoveryCopy().waitForWrites();
         second->recoveryCopy().waitForWrites();
-        QCOMPARE(onDisk(named(first->recoveryCopy().path())), bytesOf(*first->Memo1));
-        QCOMPARE(onDisk(named(second->recoveryCopy().path())), bytesOf(*second->Memo1));
+        QCOMPARE(onDisk(named(first->recoveryCopy().path())), bytesOf(first->session()));
+        QCOMPARE(onDisk(named(second->recoveryCopy().path())), bytesOf(second->session()));
         QCOMPARE(copies().size(), 2);
         QVERIFY(RecoveryCopy::orphans(directory).empty());
-        first->Memo1->markSaved();
-        second->Memo1->markSaved();
+        first->session().markSaved();
+        second->session().markSaved();
     }
 
     void unsavedChangesOutliveTheWindow() {
         auto form = newWindow();
         QTest::mouseClick(form->Button1, Qt::LeftButton);
-        const std::string journal = form->Memo1->text();
+        const std::string journal = form->session().text();
         form.reset(); // as at a logout, without the close question
         const auto orphans = RecoveryCopy::orphans(directory);
         QCOMPARE(orphans.size(), std::size_t{1});
@@ -277,12 +277,12 @@ private slots:
         windowtest::BoxAnswerer restore(windowtest::press(QStringLiteral("Восстановить")));
         form->offerRecovery();
         QVERIFY(restore.text.contains(QStringLiteral("Восстановить его?")));
-        QCOMPARE(form->Memo1->text(), lost);
+        QCOMPARE(form->session().text(), lost);
         QVERIFY(form->Memo1->document()->isModified());
         // The orphan is gone, and the journal lives on in this program's own copy.
         QCOMPARE(copies(), QStringList{QFileInfo(named(form->recoveryCopy().path())).fileName()});
         QCOMPARE(readBytes(named(form->recoveryCopy().path())), lost);
-        form->Memo1->markSaved();
+        form->session().markSaved();
     }
 
     // Whether a copy's program runs is its system lock alone: held, the copy is left alone,
@@ -319,12 +319,12 @@ private slots:
         QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
-        QCOMPARE(form->Memo1->text(), std::string(" начало: 5/1/24 8:00:00\r\n"
+        QCOMPARE(form->session().text(), std::string(" начало: 5/1/24 8:00:00\r\n"
                                                   "            Конец: 5/1/24 10:30:15\r\n"
                                                   "            Всего веремни:  2:30:15\r\n"));
         // Stopped, nothing of it is left beside the copy.
         QVERIFY(QDir(named(directory)).entryList({"*.measurement"}, QDir::Files).isEmpty());
-        form->Memo1->markSaved();
+        form->session().markSaved();
     }
 
     // The end of the session reaches the program as the system's request to quit (on X11 and
@@ -345,7 +345,7 @@ private slots:
             QTimer::singleShot(0, qApp, [] { QGuiApplication::quit(); });
             QCOMPARE(QCoreApplication::exec(), 0);
             QVERIFY2(!question.seen, qPrintable(question.text));
-            copied = form->Memo1->text();
+            copied = form->session().text();
             QCOMPARE(testsupport::readFile(form->recoveryCopy().path()), copied);
         }
 
@@ -353,9 +353,9 @@ private slots:
         windowtest::BoxAnswerer restore(pressDefault);
         next->offerRecovery();
         QVERIFY(restore.seen);
-        QCOMPARE(next->Memo1->text(), copied);
+        QCOMPARE(next->session().text(), copied);
         QCOMPARE(next->Button1->text(), QStringLiteral("Stop"));
-        next->Memo1->markSaved();
+        next->session().markSaved();
     }
 
     // "Удалить" keeps the journal among the earlier versions before its copy goes; when it
@@ -386,7 +386,7 @@ private slots:
         windowtest::BoxAnswerer remove(windowtest::press(QStringLiteral("Удалить")));
         form->offerRecovery();
         QVERIFY(remove.seen);
-        QVERIFY(form->Memo1->isEmpty());
+        QVERIFY(form->session().isEmpty());
         QVERIFY(!form->Memo1->document()->isModified());
         QVERIFY(copies().isEmpty());
         const std::vector<journal::EarlierVersion> kept = form->earlierVersions().list();
@@ -403,8 +403,8 @@ private slots:
         form->offerRecovery();
         QTest::qWait(50);
         QVERIFY(!any.seen);
-        QVERIFY(form->Memo1->isEmpty());
-        other->Memo1->markSaved();
+        QVERIFY(form->session().isEmpty());
+        other->session().markSaved();
     }
 
     // Copies while typing are written on a thread of their own: one at a time, and of those
@@ -467,13 +467,13 @@ private slots:
         QVERIFY(QDir(copy).removeRecursively());
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         form->recoveryCopy().waitForWrites();
-        QCOMPARE(onDisk(copy), bytesOf(*form->Memo1));
+        QCOMPARE(onDisk(copy), bytesOf(form->session()));
         QVERIFY(!again.seen);
         QVERIFY(QFile::remove(copy));
         QVERIFY(QDir().mkpath(copy + "/taken"));
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(again.seen, kHungMs);
-        form->Memo1->markSaved();
+        form->session().markSaved();
         QVERIFY(QDir(copy).removeRecursively());
     }
 
@@ -486,18 +486,18 @@ private slots:
         while (journal.size() < (8u << 20)) {
             journal += "Опыт 1 начало: 23.03.2011 09:05:07\r\n";
         }
-        form->Memo1->replaceText(journal);
+        form->session().replaceText(journal);
         for (int round = 0; round < 3; ++round) {
             form->recoveryCopy().updateSoon(); // in flight
             QTextCursor(form->Memo1->document()).insertText("x");
             form->recoveryCopy().updateSoon(); // waiting
-            form->Memo1->markSaved();
+            form->session().markSaved();
             form->recoveryCopy().waitForWrites();
             QTest::qWait(20);
             QVERIFY(!QFile::exists(copy));
             QTextCursor(form->Memo1->document()).insertText("y"); // unsaved again
         }
-        form->Memo1->markSaved();
+        form->session().markSaved();
     }
 
     // Loading over unsaved changes keeps them: one undo brings them back, and they are kept
@@ -508,20 +508,20 @@ private slots:
         const std::string unsaved = "unsaved \xff\n";
         {
             auto form = newWindow();
-            form->Memo1->replaceText(unsaved);
+            form->session().replaceText(unsaved);
             form->recoveryCopy().update();
             form->MenuItem2Click();
-            QCOMPARE(form->Memo1->text(), std::string("loaded\r\n"));
+            QCOMPARE(form->session().text(), std::string("loaded\r\n"));
             QVERIFY(!form->Memo1->document()->isModified());
             QVERIFY(copies().isEmpty());
 
             QTest::keySequence(form->Memo1, QKeySequence::Undo);
-            QCOMPARE(form->Memo1->text(), unsaved);
+            QCOMPARE(form->session().text(), unsaved);
             QVERIFY(form->Memo1->document()->isModified());
             form->recoveryCopy().update();
             QCOMPARE(copies().size(), 1);
             QTest::keySequence(form->Memo1, QKeySequence::Redo);
-            QCOMPARE(form->Memo1->text(), std::string("loaded\r\n"));
+            QCOMPARE(form->session().text(), std::string("loaded\r\n"));
             QVERIFY(!form->Memo1->document()->isModified());
             QVERIFY(copies().isEmpty());
         }
@@ -627,13 +627,13 @@ private slots:
                 versions += (versions.empty() ? "" : "+") + form->earlierVersions().read(v);
             }
             const QString when = QStringLiteral("after step %1 (%2)").arg(i + 1).arg(step);
-            QVERIFY2(form->Memo1->text() == want[0].toStdString(), qPrintable(when + ": journal " + QString::fromStdString(form->Memo1->text())));
+            QVERIFY2(form->session().text() == want[0].toStdString(), qPrintable(when + ": journal " + QString::fromStdString(form->session().text())));
             QVERIFY2(research == want[1].toStdString(), qPrintable(when + ": research.txt " + QString::fromStdString(research)));
             QVERIFY2(copyBytes() == want[2].toStdString(), qPrintable(when + ": copy " + QString::fromStdString(copyBytes())));
             QVERIFY2(versions == (want[3] == "-" ? std::string() : want[3].toStdString()),
                      qPrintable(when + ": versions " + QString::fromStdString(versions)));
         }
-        form->Memo1->markSaved();
+        form->session().markSaved();
     }
 
     // The button follows the journal's history: each step of a road of Start, Stop, undo, redo,
@@ -712,13 +712,13 @@ private slots:
             const QStringList want = expected[i].split(u'|');
             const QString when = QStringLiteral("after step %1 (%2)").arg(i + 1).arg(step);
             QVERIFY2(form->Button1->text() == want[0], qPrintable(when + ": button " + form->Button1->text()));
-            QVERIFY2(form->Memo1->text() == journalOf(want[1]),
-                     qPrintable(when + ": journal " + QString::fromStdString(form->Memo1->text())));
+            QVERIFY2(form->session().text() == journalOf(want[1]),
+                     qPrintable(when + ": journal " + QString::fromStdString(form->session().text())));
             // The measurement beside the copy is there exactly while one runs.
             const bool kept = !QDir(named(directory)).entryList({"*.measurement"}, QDir::Files).isEmpty();
             QVERIFY2(kept == (want[0] == "Stop"), qPrintable(when + ": measurement kept " + QString::number(kept)));
         }
-        form->Memo1->markSaved();
+        form->session().markSaved();
     }
 
     // The user's data folder and the journal's folder named in any script, or, where names
@@ -746,10 +746,10 @@ private slots:
         std::string unsaved;
         {
             auto form = newWindow();
-            form->Memo1->replaceText("typed \xff\r\n");
+            form->session().replaceText("typed \xff\r\n");
             QTest::mouseClick(form->Button1, Qt::LeftButton); // Start
             form->recoveryCopy().waitForWrites();
-            unsaved = form->Memo1->text();
+            unsaved = form->session().text();
             QCOMPARE(testsupport::readFile(form->recoveryCopy().path()), unsaved);
         } // dies: its copy and the running measurement stay
 
@@ -759,19 +759,19 @@ private slots:
         QVERIFY(restore.seen);
         QVERIFY2(restore.text.contains(QStringLiteral("Папка: ") + shown(folder) + QStringLiteral("\n")),
                  qPrintable(restore.text));
-        QCOMPARE(form->Memo1->text(), unsaved);
+        QCOMPARE(form->session().text(), unsaved);
         QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
 
         windowtest::BoxAnswerer noError(pressDefault);
         form->MenuItem2->trigger(); // Загрузить, over the restored journal
         QVERIFY2(!noError.seen, qPrintable(noError.text));
-        QCOMPARE(form->Memo1->text(), std::string("on disk\r\n"));
+        QCOMPARE(form->session().text(), std::string("on disk\r\n"));
         const journal::EarlierVersions versions(data / "versions", folder);
         const std::vector<journal::EarlierVersion> kept = versions.list();
         QCOMPARE(kept.size(), std::size_t{1});
         QCOMPARE(versions.read(kept.front()), unsaved);
         QVERIFY(fs::equivalent(kept.front().folder, folder));
-        form->Memo1->markSaved();
+        form->session().markSaved();
     }
 
     // A journal goes back only into the folder it was written for: elsewhere it is named,
@@ -793,7 +793,7 @@ private slots:
             QVERIFY(answer.seen);
             QVERIFY(!answer.text.contains(QStringLiteral("Восстановить его?")));
             QVERIFY2(answer.text.contains(shown(x)), qPrintable(answer.text));
-            QVERIFY(form->Memo1->isEmpty());
+            QVERIFY(form->session().isEmpty());
             QVERIFY(!form->Memo1->document()->isModified());
         }
         QCOMPARE(testsupport::readFile("research.txt"), std::string("Y's own journal\r\n"));
@@ -827,7 +827,7 @@ private slots:
         form->offerRecovery();
         QVERIFY(restore.seen);
         QVERIFY(restore.text.contains(QStringLiteral("    X2 \uFFFD\n    X3")));
-        QCOMPARE(form->Memo1->text(), journalOfX);
+        QCOMPARE(form->session().text(), journalOfX);
         QVERIFY(form->Memo1->document()->isModified());
         fs::current_path(scratch->path());
     }
@@ -885,8 +885,8 @@ private slots:
             windowtest::BoxAnswerer restore(pressDefault);
             form->offerRecovery();
             QVERIFY(restore.text.contains(QStringLiteral("Папка: неизвестна")));
-            QCOMPARE(form->Memo1->text(), std::string("old version\r\n"));
-            form->Memo1->markSaved();
+            QCOMPARE(form->session().text(), std::string("old version\r\n"));
+            form->session().markSaved();
         }
         QVERIFY(copies().isEmpty());
 
@@ -897,7 +897,7 @@ private slots:
         windowtest::BoxAnswerer later(pressDefault);
         form->offerRecovery();
         QVERIFY(later.text.contains(shown(gone) + QStringLiteral(" (этой папки больше нет)")));
-        QVERIFY(form->Memo1->isEmpty());
+        QVERIFY(form->session().isEmpty());
         QCOMPARE(copies().size(), 1); // kept for later
     }
 };

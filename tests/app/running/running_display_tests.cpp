@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(form->Memo1->runningNote(), shown);
         QCOMPARE(form->Memo1->openStartBlock(), std::optional<int>(0));
         QCOMPARE(form->Button1->accessibleDescription(), QStringLiteral("Закончить измерение «Отстаивание», идёт ") + shown);
-        QCOMPARE(form->Memo1->text(), journal);
+        QCOMPARE(form->session().text(), journal);
         QCOMPARE(copyOnDisk(), journal);
 
         // Notes typed below the start keep it open; an end line below it closes it.
@@ -169,7 +169,7 @@ private slots:
         for (int i = 0; i < 4; ++i) {
             QTest::keyClick(form->Memo1, Qt::Key_Backspace);
         }
-        QCOMPARE(form->Memo1->text(), journal);
+        QCOMPARE(form->session().text(), journal);
 
         windowtest::BoxAnswerer now([](QMessageBox& box) { box.defaultButton()->click(); });
         QTest::mouseClick(form->Button1, Qt::LeftButton); // Stop
@@ -179,7 +179,7 @@ private slots:
         QVERIFY(form->Memo1->runningNote().isEmpty());
         QVERIFY(!form->Memo1->openStartBlock());
         QCOMPARE(form->Button1->accessibleDescription(), QStringLiteral("Начать измерение"));
-        const std::string stopped = form->Memo1->text();
+        const std::string stopped = form->session().text();
         QVERIFY2(stopped.ends_with("Всего веремни:  " + shown.rightJustified(8, u'0').toStdString() + "\r\n"),
                  stopped.c_str());
     }
@@ -202,7 +202,7 @@ private slots:
             QTRY_VERIFY(answers.done());
         }
         const std::string started = "Отстаивание начало: 30.12.2026 09:00:00\r\n";
-        QCOMPARE(form->Memo1->text(), started);
+        QCOMPARE(form->session().text(), started);
         QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
         QVERIFY(form->windowTitle().startsWith(QStringLiteral("Отстаивание 0:10:00 — ")));
         {
@@ -216,20 +216,20 @@ private slots:
         }
         const std::string stopped = started + "            Конец: 30.12.2026 09:05:00\r\n"
                                               "            Всего веремни:  00:05:00\r\n";
-        QCOMPARE(form->Memo1->text(), stopped);
+        QCOMPARE(form->session().text(), stopped);
         QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
 
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
         form->Button1->setFocus();
         QTest::keyClick(form->Button1, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(form->Memo1->text(), started);
+        QCOMPARE(form->session().text(), started);
         QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
         QTest::keyClick(form->Button1, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(form->Memo1->text(), std::string());
+        QCOMPARE(form->session().text(), std::string());
         QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
         QTest::keyClick(form->Button1, Qt::Key_Y, Qt::ControlModifier);
-        QCOMPARE(form->Memo1->text(), started);
+        QCOMPARE(form->session().text(), started);
         QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
     }
 
@@ -279,7 +279,7 @@ private slots:
         QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
         QTest::keyClick(form->Edit1, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
-        QVERIFY(form->Memo1->isEmpty());
+        QVERIFY(form->session().isEmpty());
     }
 
     // With the name list open, a click on Start closes the list and starts, with the name as
@@ -300,7 +300,7 @@ private slots:
         QApplication::sendEvent(list, &press);
         QVERIFY(!list->isVisible());
         QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
-        QVERIFY(form->Memo1->text().ends_with("Тит начало: 30.12.2026 08:00:00\r\n"));
+        QVERIFY(form->session().text().ends_with("Тит начало: 30.12.2026 08:00:00\r\n"));
     }
 };
 

@@ -140,7 +140,7 @@ class TotalsWindowTest : public QObject {
 
     // "Итоги…" of `journal`, today being `year`-`month`-`day`.
     TTotalsWindow* totalsOf(const std::string& journal, int year, unsigned month, unsigned day) {
-        form->Memo1->replaceText(journal);
+        form->session().replaceText(journal);
         window->clock.set(year, month, day, 18, 0, 0);
         clickMenu(form->MenuItem4);
         TTotalsWindow* totals = form->totalsWindow();
@@ -188,7 +188,7 @@ private slots:
         measure(QStringLiteral("Опыт 1"), 0, 90);
         measure(QStringLiteral("опыт 1"), 5, 3600);
         measure(QStringLiteral("Опыт 1"), 10, 30);
-        journal::appendLine(*form->Memo1, "заметка между измерениями");
+        journal::appendLine(form->session(), "заметка между измерениями");
         measure(QStringLiteral("Опыт 1 "), 20, 1);
         form->Edit1->setText(QStringLiteral("Опыт 2"));
         clickButton(); // still running
@@ -259,11 +259,11 @@ private slots:
         QTest::mouseClick(totals->RefreshButton, Qt::LeftButton);
         QCOMPARE(totals->MeasurementsTable->model()->index(4, 3).data().toString(), QStringLiteral("0:00:59"));
         QCOMPARE(totals->TotalsTable->model()->rowCount(), 4);
-        form->Memo1->replaceText("");
+        form->session().replaceText("");
         clickMenu(form->MenuItem4);
         QCOMPARE(form->totalsWindow(), totals);
         QCOMPARE(totals->TotalsTable->model()->rowCount(), 0);
-        form->Memo1->markSaved(); // the emptied journal asks nothing on closing
+        form->session().markSaved(); // the emptied journal asks nothing on closing
 
         // It goes with the main window: nothing is left open to keep the program running.
         QVERIFY(form->close());
@@ -298,7 +298,7 @@ private slots:
         // A date edited by hand into another form: never guessed, counted in the whole journal only.
         journal::appendLines(journal, {"руками начало: 2026-12-15 9:00:00", "            Конец: 2026-12-15 9:10:00",
                                        "            Всего веремни:  0:10:00"});
-        form->Memo1->replaceText(journal.text());
+        form->session().replaceText(journal.text());
         window->clock.set(2026, 12, 15, 18, 0, 0); // a Tuesday
 
         clickMenu(form->MenuItem4);

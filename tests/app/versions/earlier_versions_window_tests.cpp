@@ -60,7 +60,7 @@ private slots:
         const std::string yesterday = "yesterday \xff\r\n<b>not markup</b>\r\n";
         testsupport::writeFile("research.txt", yesterday);
         clickButton(); // a measurement started without loading first
-        const std::string today = form->Memo1->text();
+        const std::string today = form->session().text();
         clickMenu(form->MenuItem1);
         QCOMPARE(fileBytes(), today);
 
@@ -87,11 +87,11 @@ private slots:
         QCOMPARE(preview, QStringLiteral("yesterday \uFFFD\n<b>not markup</b>\n"));
         QVERIFY(listHadFocus);
 
-        QCOMPARE(form->Memo1->text(), yesterday);
+        QCOMPARE(form->session().text(), yesterday);
         QVERIFY(form->Memo1->document()->isModified());
         QCOMPARE(fileBytes(), today);
         QTest::keySequence(form->Memo1, QKeySequence::Undo);
-        QCOMPARE(form->Memo1->text(), today);
+        QCOMPARE(form->session().text(), today);
         QVERIFY(!form->Memo1->document()->isModified());
     }
 
@@ -113,7 +113,7 @@ private slots:
         clickButton();
         window->clock.set(2026, 12, 30, 9, 0, 5, 0);
         clickButton();
-        const std::string today = form->Memo1->text();
+        const std::string today = form->session().text();
         clickMenu(form->MenuItem1); // yesterday's journal goes to the earlier versions
         QCOMPARE(fileBytes(), today);
 
@@ -124,12 +124,12 @@ private slots:
         });
         QVERIFY2(item.contains(QStringLiteral("; измерений: 2, 28.12.2026 – 29.12.2026\n")), qPrintable(item));
         const std::string joined = yesterday + "\r\n" + today;
-        QCOMPARE(form->Memo1->text(), joined);
+        QCOMPARE(form->session().text(), joined);
         QVERIFY(form->isWindowModified());
         QTest::keySequence(form->Memo1, QKeySequence::Undo);
-        QCOMPARE(form->Memo1->text(), today);
+        QCOMPARE(form->session().text(), today);
         QTest::keySequence(form->Memo1, QKeySequence::Redo);
-        QCOMPARE(form->Memo1->text(), joined);
+        QCOMPARE(form->session().text(), joined);
         clickMenu(form->MenuItem1);
         QCOMPARE(fileBytes(), joined);
     }

@@ -1,0 +1,310 @@
+#include "JournalSession.h"
+
+#include "JournalBuild.h"
+#include "JournalDocument.h"
+#include "journal/JournalKeeper.h"
+
+#include <QPlainTextDocumentLayout>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+// Marks the session's own changes to its documents for as long as it lives.
+class ChangingItself {
+public:
+    explicit ChangingItself(bool& flag) : flag_(flag) { flag_ = true; }
+    ~ChangingItself() { flag_ = false; }
+    ChangingItself(const ChangingItself&) = delete;
+    ChangingItself& operator=(const ChangingItself&) = delete;
+
+private:
+    bool& flag_;
+};
+
+} // namespace
+
+QTextDocument* JournalSession::plainDocument(QObject* owner) {
+    auto* doc = new QTextDocument(owner);
+    doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
+    return doc;
+}
+
+JournalSession::JournalSession(NewDocument newDocument, int runPositions, QObject* parent)
+    : QObject(parent), newDocument_(std::move(newDocument)) {
+    history_.emplace([this] { return this->newDocument(); }, [this] { emit documentsDropped(); }, runPositions);
+    shown_ = history_->document();
+}
+
+JournalSession::~JournalSession() {
+    // The view lets go of the document before it goes.
+    emit ending();
+    history_.reset();
+}
+
+QTextDocument* JournalSession::newDocument() {
+    QTextDocument* doc = newDocument_(this);
+    watch(doc);
+    return doc;
+}
+
+void JournalSession::watch(QTextDocument* doc) {
+    // Every journal of the history has a document; only the one shown speaks.
+    connect(doc, &QTextDocument::contentsChange, this, [this, doc](int position, int removed, int added) {
+        if (doc == shown_) {
+            // A new edit ends the chance to redo the journals that were undone; the document
+            // merges typing into its last undo step without a word, so every edit counts.
+            if (!changingItself_ && !undoing_) {
+                history_->dropFuture();
+            }
+            // The session's own changes account for themselves.
+            if (!changingItself_) {
+                history_->runs().changed(position, removed, added, doc->characterCount());
+            }
+        }
+    });
+    connect(doc, &QTextDocument::undoCommandAdded, this, [this, doc] {
+        if (doc == shown_ && !undoing_) {
+            history_->stepAdded();
+        }
+    });
+    connect(doc, &QTextDocument::contentsChanged, this, [this, doc] {
+        if (doc == shown_ && !changingItself_) {
+            emit journalChanged();
+        }
+    });
+    connect(doc, &QTextDocument::modificationChanged, this, [this, doc](bool modified) {
+        // An undo or redo says where it ends up once it is done.
+        if (doc != shown_ || changingItself_ || undoing_) {
+            return;
+        }
+        if (!modified) {
+            // The document's own idea of unmodified is a place in its undo stack; only the
+            // bytes tell whether they are those on disk.
+            if (history_->differsFromSaved()) {
+                setModified(true);
+                return;
+            }
+            history_->markSaved();
+        }
+        emit modifiedChanged(modified);
+    });
+}
+
+void JournalSession::setModified(bool unsaved) {
+    const ChangingItself guard(changingItself_);
+    shown_->setModified(unsaved);
+}
+
+bool JournalSession::isEmpty() const { return shown_->isEmpty(); }
+
+bool JournalSession::endsWithLineBreak() const { return ::endsWithLineBreak(*shown_); }
+
+void JournalSession::appendAtEnd(std::string_view bytes) {
+    const bool unsavedBefore = shown_->isModified();
+    history_->dropFuture();
+    const int positionsBefore = shown_->characterCount();
+    {
+        const ChangingItself guard(changingItself_);
+        const QTextCursor cursor = appendJournalBytes(*shown_, bytes);
+        // The bytes before stay as they were, so the journal is exactly them and the new ones.
+        history_->runs().appended(shown_->characterCount() - positionsBefore, bytes);
+        emit caretPlaced(cursor.position());
+    }
+    if (shown_->isModified() != unsavedBefore) {
+        emit modifiedChanged(shown_->isModified());
+    }
+}
+
+std::string JournalSession::text() const { return snapshot().joined(); }
+
+journal::JournalSnapshot JournalSession::snapshot() const { return history_->snapshot(); }
+
+bool JournalSession::holds(std::string_view bytes) const {
+    const journal::JournalSnapshot shown = snapshot();
+    return shown.size() == bytes.size() && journal::piecesBeginWith(shown.views(), bytes);
+}
+
+struct JournalSession::Preparation::Parts {
+    std::string bytes;
+    MarkedBytes marked;
+    std::unique_ptr<QTextDocument> document;
+    std::optional<JournalBuild> build;
+    std::vector<JournalRuns::Run> runs;
+    bool finished = false;
+};
+
+JournalSession::Preparation::Preparation(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+JournalSession::Preparation::~Preparation() = default;
+
+bool JournalSession::Preparation::done() const { return parts_->build->done(); }
+
+void JournalSession::Preparation::step() { parts_->build->step(); }
+
+double JournalSession::Preparation::progress() const { return parts_->build->progress(); }
+
+void JournalSession::Preparation::finish() {
+    if (!parts_->finished) {
+        // The build shows what is left, and gives the runs its text makes; once only.
+        parts_->runs = parts_->build->finish();
+        parts_->finished = true;
+    }
+}
+
+const std::string& JournalSession::Preparation::bytes() const { return parts_->bytes; }
+
+std::unique_ptr<JournalSession::Preparation> JournalSession::prepare(std::string bytes) {
+    auto parts = std::make_unique<Preparation::Parts>();
+    parts->bytes = std::move(bytes);
+    parts->marked = splitByteOrderMark(parts->bytes);
+    parts->document.reset(newDocument());
+    parts->build.emplace(*parts->document, parts->marked.body, history_->runPositions());
+    return std::unique_ptr<Preparation>(new Preparation(std::move(parts)));
+}
+
+void JournalSession::replaceText(std::string bytes) { replace(prepare(std::move(bytes))); }
+
+void JournalSession::replace(std::unique_ptr<Preparation> prepared, journal::JournalKeeper& keeper,
+                             journal::VersionReason reason) {
+    keeper.keepReplaced(*this, hasUnsavedChanges(), reason);
+    replace(std::move(prepared));
+}
+
+void JournalSession::replace(std::unique_ptr<Preparation> prepared) {
+    if (!prepared) {
+        throw std::logic_error("JournalSession::replace: no journal prepared");
+    }
+    emit aboutToReplace();
+    prepared->finish();
+    const bool unsavedBefore = shown_->isModified();
+    Preparation::Parts& parts = *prepared->parts_;
+    // Where the history starts, the empty journal nobody touched goes: an undo never takes
+    // the journal back to nothing.
+    const bool untouched = history_->untouched();
+    history_->add(caret(), parts.document.release());
+    history_->shownAnew(std::move(parts.runs), parts.marked.byteOrderMark);
+    prepared.reset();
+    showAdded(unsavedBefore, 0, true);
+    if (untouched) {
+        history_->dropPast();
+    }
+}
+
+void JournalSession::replaceWhole(const QString& text) {
+    const bool unsavedBefore = shown_->isModified();
+    std::unique_ptr<QTextDocument> doc(newDocument());
+    doc->setUndoRedoEnabled(false);
+    QTextCursor(doc.get()).insertText(text, QTextCharFormat());
+    doc->setUndoRedoEnabled(true);
+    const int end = doc->characterCount() - 1;
+    history_->addEdited(caret(), doc.release());
+    showAdded(unsavedBefore, end, true);
+}
+
+void JournalSession::showAdded(bool unsavedBefore, int caret, bool freshFormat) {
+    {
+        const ChangingItself guard(changingItself_);
+        shown_ = history_->document();
+        emit documentShown(caret, freshFormat);
+    }
+    history_->bound();
+    // Unsaved exactly when its bytes are not those last loaded or saved.
+    const bool unsaved = history_->differsFromSaved();
+    setModified(unsaved);
+    emit journalChanged();
+    if (unsaved != unsavedBefore) {
+        emit modifiedChanged(unsaved);
+    }
+}
+
+void JournalSession::switchTo(std::size_t index) {
+    const journal::RecorderState recorderBefore = history_->recorderState();
+    const JournalHistory::Reached reached = history_->moveTo(index, caret());
+    if (reached.body) {
+        history_->shownAnew(JournalBuild(*history_->document(), *reached.body, history_->runPositions()).finish(),
+                            history_->byteOrderMark());
+    }
+    {
+        const ChangingItself guard(changingItself_);
+        shown_ = history_->document();
+        emit documentShown(std::clamp(reached.caret, 0, shown_->characterCount() - 1), false);
+    }
+    // Unsaved exactly when its bytes are not those last loaded or saved.
+    setModified(history_->differsFromSaved());
+    history_->bound();
+    emit journalChanged();
+    emit modifiedChanged(shown_->isModified());
+    if (history_->recorderState() != recorderBefore) {
+        emit recorderStateChanged();
+    }
+}
+
+void JournalSession::markSaved() {
+    history_->markSaved();
+    if (shown_->isModified()) {
+        setModified(false);
+        emit modifiedChanged(false);
+    }
+}
+
+bool JournalSession::hasUnsavedChanges() {
+    if (shown_->isModified() && !history_->differsFromSaved()) {
+        markSaved();
+    }
+    return shown_->isModified();
+}
+
+bool JournalSession::canUndo() const { return shown_->isUndoAvailable() || history_->current() > 0; }
+
+bool JournalSession::canRedo() const {
+    return shown_->isRedoAvailable() || history_->current() + 1 < history_->journalCount();
+}
+
+void JournalSession::undo() {
+    if (shown_->isUndoAvailable()) {
+        stepWithin(true);
+    } else if (history_->current() > 0) {
+        switchTo(history_->current() - 1);
+    }
+}
+
+void JournalSession::redo() {
+    if (shown_->isRedoAvailable()) {
+        stepWithin(false);
+    } else if (history_->current() + 1 < history_->journalCount()) {
+        switchTo(history_->current() + 1);
+    }
+}
+
+void JournalSession::stepWithin(bool undo) {
+    const bool before = shown_->isModified();
+    QTextCursor cursor(shown_);
+    cursor.setPosition(std::clamp(caret(), 0, shown_->characterCount() - 1));
+    undoing_ = true;
+    if (undo) {
+        shown_->undo(&cursor);
+    } else {
+        shown_->redo(&cursor);
+    }
+    undoing_ = false;
+    emit caretPlaced(cursor.position());
+    const std::optional<journal::RecorderState> recorder = history_->stepReached();
+    // The document's own idea of unmodified is a place in its undo stack, which a save in
+    // another journal of the history, or typing that was deleted again, leaves behind: only
+    // the bytes tell.
+    const bool unsaved = history_->differsFromSaved();
+    if (unsaved != shown_->isModified()) {
+        setModified(unsaved);
+    }
+    if (unsaved != before) {
+        emit modifiedChanged(unsaved);
+    }
+    if (recorder && *recorder != history_->recorderState()) {
+        history_->followRecorder(*recorder);
+        emit recorderStateChanged();
+    }
+}
