@@ -233,7 +233,8 @@ void TForm1::openWhereDesigned() {
 // The journal's own words, dates and times read left to right, so a line is laid out that
 // way even when it begins with a name in a right-to-left script; otherwise the bidirectional
 // algorithm would move the name behind the time. Only the display changes, never the bytes.
-// The option lives in the document, which keeps it when the memo replaces its text.
+// The option lives in the document, and each document made for the memo takes it from the one
+// it shows.
 void TForm1::keepJournalLinesLeftToRight() {
     QTextOption option = Memo1->document()->defaultTextOption();
     option.setTextDirection(Qt::LeftToRight);

@@ -104,7 +104,7 @@ private:
     // Asks about unsaved changes when there are any; whether the window may close.
     bool mayClose();
     void endWithSession();
-    // The button, the memo's history, the display and the recovery copy take the recorder's
+    // The button, the session's history, the display and the recovery copy take the recorder's
     // state.
     void showRecorderState();
     void startAt(const journal::ClockReading& at);
@@ -133,7 +133,7 @@ private:
     void openWhereDesigned();
     QMargins likelyFrame() const;
     void keepJournalLinesLeftToRight();
-    // Puts `bytes` in the memo in place of its journal, keeping the journal replaced when it
+    // Puts `bytes` in the session in place of its journal, keeping the journal replaced when it
     // has unsaved changes; a long journal is shown without holding the window. False when
     // the user stopped it, and nothing changed.
     bool replaceJournal(std::string bytes, journal::VersionReason reason);
@@ -146,7 +146,7 @@ private:
     std::unique_ptr<JournalSession> session_;
     std::unique_ptr<RecoveryCopy> recovery_;
     std::unique_ptr<journal::EarlierVersions> versions_;
-    // Every save, load and replacement of the memo's journal, so that none loses what it held.
+    // Every save, load and replacement of the session's journal, so that none loses what it held.
     std::unique_ptr<journal::JournalKeeper> keeper_;
     QPointer<TTotalsWindow> totals_;
     JournalLoading* loading_;

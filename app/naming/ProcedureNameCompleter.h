@@ -20,7 +20,7 @@ public:
     ProcedureNameCompleter(const ProcedureNameCompleter&) = delete;
     ProcedureNameCompleter& operator=(const ProcedureNameCompleter&) = delete;
 
-    // The names a journal's bytes offer (journal::procedureNames): taken before the memo
+    // The names a journal's bytes offer (journal::procedureNames): taken before the session
     // takes the bytes, offered once they are the journal shown.
     static QStringList namesOf(std::string_view bytes);
     // In place of the names offered so far.
