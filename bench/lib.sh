@@ -20,11 +20,14 @@ bench_program() {
 }
 
 # The end-to-end tests' private X server and scratch directory, the current directory from then
-# on, with their helpers: start_panel, start_program, wait_for, fail, and the rest. Call it after
+# on, with their helpers: start_panel, start_program, wait_for, fail, and the rest. The programs
+# started from then on run on the real X11 platform, whatever the caller's QT_QPA_PLATFORM
+# (scripts/bench.sh sets offscreen for the benchmarks that need no screen). Call it after
 # bench_program, whose PROGRAM may be a path relative to where the script started.
 bench_display() {
     # A plain statement, so that the caller's set -e holds in every step of the sourced file.
     source "$timejournal_root/tests/e2e/lib.sh"
+    export QT_QPA_PLATFORM=xcb
 }
 
 # bench_program, then bench_display.

@@ -8,4 +8,4 @@ source "$(dirname "$0")/lib.sh"
 bench_on_x11 bench/running_memory "$@"
 
 start_panel
-QT_QPA_PLATFORM=xcb "$program"
+"$program"

@@ -7,4 +7,4 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 bench_on_x11 bench/selection_bench "$@"
 
-QT_QPA_PLATFORM=xcb "$program"
+"$program"
