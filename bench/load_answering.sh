@@ -7,30 +7,22 @@
 # Under Xvfb on the real X11 platform, the release build of the bench preset.
 # Usage: bench/load_answering.sh [PROGRAM]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-source "$root/scripts/lib.sh"
-if [[ -z "${TIMEJOURNAL_BENCH_BUS-}" ]]; then
-    "$root/scripts/setup.sh" test >&2 # the X server and the accessibility bus
-    if [[ -z "${1-}" ]]; then
-        "$root/scripts/setup.sh" bench >&2
-        cd "$root"
-        build_preset bench --target timejournal >&2
-    fi
-    # A session bus of its own, on which the accessibility bus starts.
-    exec dbus-run-session -- env TIMEJOURNAL_BENCH_BUS=1 "$0" "${1:-$root/build/bench/app/timejournal}"
-fi
-program=$(realpath "$1")
+source "$(dirname "$0")/lib.sh"
 runs=${RUNS:-3}
-answering="$root/tests/e2e/answering.py"
-source "$root/tests/e2e/lib.sh"
+if [[ -z "${TIMEJOURNAL_BENCH_BUS-}" ]]; then
+    bench_program app/timejournal "$@"
+    # A session bus of its own, on which the accessibility bus starts.
+    exec dbus-run-session -- env TIMEJOURNAL_BENCH_BUS=1 "$0" "$program"
+fi
+program=$1 # built above
+bench_display
+answering="$timejournal_root/tests/e2e/answering.py"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 line='Опыт номер 17 начало: 23.03.2011 9:05:07\r\n            Конец: 23.03.2011 9:07:49\r\n            Всего веремни:  0:02:42\r\n'
 printf "$line" >"$work/group"
 for _ in $(seq 16); do cat "$work/group" "$work/group" >"$work/double"; mv "$work/double" "$work/group"; done
 cat "$work/group" "$work/group" "$work/group" >"$work/journal" # about 30 MB
-
-median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 
 idle=() loading=()
 for _ in $(seq "$runs"); do
@@ -49,7 +41,7 @@ f=$(printf '%s\n' "${idle[@]}" | median)
 printf '%-60s %10s %10s %8s %6s\n' "case" "measured" "floor" "ratio" "goal"
 ratio=$(echo "m = $m; f = $f; if (f < 0.1) f = 0.1; m / f" | bc -l) # 0.0 ms: under a twentieth
 printf '%-60s %7s ms %7s ms %8.1f %6s%s\n' "longest answer during a 30 MB load (floor: idle)" "$m" "$f" \
-    "$ratio" "100" "$( (( $(echo "$ratio > 100" | bc) )) && echo "  OVER")"
+    "$ratio" "100" "$(over_goal "$ratio" 100)"
 printf '%-60s %7s ms %10s %8s %3s ms%s\n' "longest answer during a 30 MB load, against a time" "$m" "" "" "300" \
-    "$( (( m > 300 )) && echo "  OVER")"
+    "$(over_goal "$m" 300)"
 echo "runs: during the load ${loading[*]} ms; idle ${idle[*]} ms"

@@ -5,17 +5,9 @@
 # a share of one core (goal: the display costs under 0.5 % of one core).
 # Usage: bench/running_cost.sh [PROGRAM]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-source "$root/scripts/lib.sh"
-"$root/scripts/setup.sh" test >&2
-if [[ -z "${1-}" ]]; then
-    "$root/scripts/setup.sh" bench >&2
-    cd "$root"
-    build_preset bench --target timejournal >&2
-fi
-program=$(realpath "${1:-$root/build/bench/app/timejournal}")
+source "$(dirname "$0")/lib.sh"
 seconds=${SECONDS_MEASURED:-60}
-source "$root/tests/e2e/lib.sh"
+bench_on_x11 app/timejournal "$@"
 
 start_panel
 
@@ -39,4 +31,4 @@ share() { echo "scale=3; 100 * $1 / ($hz * $seconds)" | bc -l; }
 cost=$(echo "scale=3; $(share "$running") - $(share "$idle")" | bc -l)
 printf '%-60s %10s %10s %10s %6s\n' "case" "running" "idle" "cost" "goal"
 printf '%-60s %8s %% %8s %% %8s %% %4s %%%s\n' "processor time over ${seconds} s, share of one core" \
-    "$(share "$running")" "$(share "$idle")" "$cost" "0.5" "$( (( $(echo "$cost > 0.5" | bc) )) && echo "  OVER")"
+    "$(share "$running")" "$(share "$idle")" "$cost" "0.5" "$(over_goal "$cost" 0.5)"

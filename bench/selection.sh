@@ -4,15 +4,7 @@
 # selection.
 # Usage: bench/selection.sh [PROGRAM]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-source "$root/scripts/lib.sh"
-"$root/scripts/setup.sh" test >&2
-if [[ -z "${1-}" ]]; then
-    "$root/scripts/setup.sh" bench >&2
-    cd "$root"
-    build_preset bench --target selection_bench >&2
-fi
-program=$(realpath "${1:-$root/build/bench/bench/selection_bench}")
-source "$root/tests/e2e/lib.sh"
+source "$(dirname "$0")/lib.sh"
+bench_on_x11 bench/selection_bench "$@"
 
-QT_QPA_PLATFORM=xcb "$program"
+"$program"

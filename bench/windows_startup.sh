@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-source scripts/lib.sh
+source bench/lib.sh
 runs=${RUNS:-9}
 scripts/setup.sh windows
 use_windows_sdk
@@ -26,8 +26,6 @@ time_to_window() {
     wait "$pid" 2>/dev/null || true
     echo $(((end - start) / 1000000))
 }
-
-median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 
 program="$root/build/windows/timejournal.exe"
 floor="$root/build/windows/startup_minimal.exe"
