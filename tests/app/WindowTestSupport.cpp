@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 
 #include <cstdlib>
@@ -81,6 +82,28 @@ void ShownWindow::clickMenu(QAction* action) {
 }
 
 std::filesystem::path ShownWindow::recoveryDirectory() const { return scratch.path() / "data" / "recovery"; }
+
+WindowTestFixture::WindowTestFixture(journal::RegionalSettings settings, std::optional<LocalTime> clockAtStart)
+    : settings_(std::move(settings)), clockAtStart_(clockAtStart) {}
+
+void WindowTestFixture::init() {
+    window = std::make_unique<ShownWindow>(settings_);
+    if (clockAtStart_) {
+        const LocalTime& t = *clockAtStart_;
+        window->clock.set(t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
+    }
+    form = window->form.get();
+    windowShown();
+}
+
+void WindowTestFixture::cleanup() {
+    window.reset();
+    form = nullptr;
+}
+
+void WindowTestFixture::clickButton() { QTest::mouseClick(form->Button1, Qt::LeftButton); }
+
+void WindowTestFixture::clickMenu(QAction* action) { window->clickMenu(action); }
 
 static TApplication& application() { return *static_cast<TApplication*>(QCoreApplication::instance()); }
 

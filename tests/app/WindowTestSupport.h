@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "errorbox/Application.h"
 #include "TestSupport.h"
@@ -56,6 +57,45 @@ public:
     testsupport::FixedClock clock;
     testsupport::ScratchDirectory scratch;
     std::unique_ptr<TForm1> form;
+};
+
+// A local date and time as `FixedClock::set` takes it.
+struct LocalTime {
+    int year;
+    unsigned month, day, hour, minute, second, millisecond = 0;
+};
+
+// The morning the main window's tests happen on, unless they say otherwise.
+inline constexpr LocalTime kTestMorning{2011, 3, 23, 9, 5, 7, 250};
+
+// The fixture of a test program about the main window: each test function gets a window of its
+// own (a `ShownWindow`: scratch directory, recovery copies there, shown), made before it with
+// these regional settings and, when one is given, the clock at that time, and gone after it, so
+// no journal, file or answered box leaks into the next test. Derive the test object from it.
+class WindowTestFixture : public QObject {
+    Q_OBJECT
+
+public:
+    explicit WindowTestFixture(journal::RegionalSettings settings = russianSettings(),
+                               std::optional<LocalTime> clockAtStart = kTestMorning);
+
+protected:
+    // What a test program adds to each window once the fixture has made it.
+    virtual void windowShown() {}
+
+    void clickButton();
+    void clickMenu(QAction* action);
+
+    std::unique_ptr<ShownWindow> window;
+    TForm1* form = nullptr;
+
+private slots:
+    void init();
+    void cleanup();
+
+private:
+    journal::RegionalSettings settings_;
+    std::optional<LocalTime> clockAtStart_;
 };
 
 // The application object, whose `terminate` the tests replace; restores it when destroyed.

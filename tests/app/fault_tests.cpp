@@ -136,22 +136,13 @@ private:
 
 } // namespace
 
-class FaultTest : public QObject {
+class FaultTest : public windowtest::WindowTestFixture {
     Q_OBJECT
 
-    std::unique_ptr<windowtest::ShownWindow> window;
-    TForm1* form = nullptr;
-
-    void clickMenu(QAction* action) { window->clickMenu(action); }
+public:
+    FaultTest() : WindowTestFixture(journal::RegionalSettings{}, std::nullopt) {}
 
 private slots:
-    void init() {
-        window = std::make_unique<windowtest::ShownWindow>();
-        form = window->form.get();
-    }
-
-    void cleanup() { window.reset(); }
-
     void faultThroughTheMenu_data() {
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<bool>("save");

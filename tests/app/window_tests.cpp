@@ -51,24 +51,10 @@ qreal drawnX(TMemo* memo, int position) {
 
 } // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public windowtest::WindowTestFixture {
     Q_OBJECT
 
-    std::unique_ptr<windowtest::ShownWindow> window;
-    TForm1* form = nullptr;
-
-    void clickButton() { QTest::mouseClick(form->Button1, Qt::LeftButton); }
-    void clickMenu(QAction* action) { window->clickMenu(action); }
-
 private slots:
-    void init() {
-        window = std::make_unique<windowtest::ShownWindow>(russianSettings());
-        window->clock.set(2011, 3, 23, 9, 5, 7, 250);
-        form = window->form.get();
-    }
-
-    void cleanup() { window.reset(); }
-
     void designValues() {
         QCOMPARE(form->Label1->text(), QStringLiteral("Название процедуры:"));
         QCOMPARE(form->Button1->text(), QStringLiteral("Start"));

@@ -11,30 +11,11 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-using windowtest::russianSettings;
-
-} // namespace
-
 // The error box, as a failed save in the main window shows it.
-class ErrorBoxTest : public QObject {
+class ErrorBoxTest : public windowtest::WindowTestFixture {
     Q_OBJECT
 
-    std::unique_ptr<windowtest::ShownWindow> window;
-    TForm1* form = nullptr;
-
-    void clickMenu(QAction* action) { window->clickMenu(action); }
-
 private slots:
-    void init() {
-        window = std::make_unique<windowtest::ShownWindow>(russianSettings());
-        window->clock.set(2011, 3, 23, 9, 5, 7, 250);
-        form = window->form.get();
-    }
-
-    void cleanup() { window.reset(); }
-
     void errorBoxOkGoesOnCancelEnds() {
         fs::create_directory("research.txt");
         form->session().replaceText("keep me");

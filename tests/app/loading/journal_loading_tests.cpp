@@ -58,12 +58,13 @@ struct State {
 
 } // namespace
 
-class LoadingTest : public QObject {
+class LoadingTest : public windowtest::WindowTestFixture {
     Q_OBJECT
 
-    std::unique_ptr<windowtest::ShownWindow> window;
-    TForm1* form = nullptr;
+public:
+    LoadingTest() : WindowTestFixture(journal::RegionalSettings{}, std::nullopt) {}
 
+private:
     JournalLoading& loading() { return *form->findChild<JournalLoading*>(); }
 
     State state() {
@@ -91,15 +92,6 @@ class LoadingTest : public QObject {
     }
 
 private slots:
-    void init() {
-        window = std::make_unique<windowtest::ShownWindow>();
-        form = window->form.get();
-    }
-    void cleanup() {
-        window.reset();
-        form = nullptr;
-    }
-
     // However it is stopped, a load half-way leaves the journal, its history, the recovery
     // copy, research.txt and the earlier versions exactly as they were.
     void aStoppedLoadChangesNothing_data() {

@@ -14,7 +14,6 @@
 
 namespace {
 
-using windowtest::russianSettings;
 using windowtest::typeText;
 
 // A finished measurement as the recorder writes it.
@@ -35,24 +34,10 @@ QStringList rowsOf(const QAbstractItemModel* model) {
 } // namespace
 
 // The name field's completer in the main window, as the user types a procedure's name.
-class ProcedureNameCompleterTest : public QObject {
+class ProcedureNameCompleterTest : public windowtest::WindowTestFixture {
     Q_OBJECT
 
-    std::unique_ptr<windowtest::ShownWindow> window;
-    TForm1* form = nullptr;
-
-    void clickButton() { QTest::mouseClick(form->Button1, Qt::LeftButton); }
-    void clickMenu(QAction* action) { window->clickMenu(action); }
-
 private slots:
-    void init() {
-        window = std::make_unique<windowtest::ShownWindow>(russianSettings());
-        window->clock.set(2011, 3, 23, 9, 5, 7, 250);
-        form = window->form.get();
-    }
-
-    void cleanup() { window.reset(); }
-
     // A name typed in another case than the journal's would split a procedure in two: the
     // field offers the journal's own, in a popup that has the keys only while it shows.
     void theNameFieldOffersTheJournalsNames() {

@@ -108,11 +108,13 @@ OnTop::Step answerMoment(const QStringList& texts, const QStringList& refusals) 
 
 } // namespace
 
-class RunningTest : public QObject {
+class RunningTest : public windowtest::WindowTestFixture {
     Q_OBJECT
 
-    std::unique_ptr<windowtest::ShownWindow> window;
-    TForm1* form = nullptr;
+public:
+    RunningTest() : WindowTestFixture(russianSettings(), windowtest::LocalTime{2026, 12, 30, 8, 0, 0, 700}) {}
+
+private:
     QString idleTitle;
 
     void start(const QString& name) {
@@ -124,18 +126,9 @@ class RunningTest : public QObject {
         return testsupport::readFile(form->recoveryCopy().path());
     }
 
-private slots:
-    void init() {
-        window = std::make_unique<windowtest::ShownWindow>(russianSettings());
-        window->clock.set(2026, 12, 30, 8, 0, 0, 700);
-        form = window->form.get();
-        idleTitle = form->windowTitle();
-    }
-    void cleanup() {
-        window.reset();
-        form = nullptr;
-    }
+    void windowShown() override { idleTitle = form->windowTitle(); }
 
+private slots:
     // The running time is the clock's now less the start, in the title before the window's own,
     // painted beside the open start line and on the button for screen readers; never in the
     // journal's bytes or its copy. Idle, the title is the window's own again.

@@ -129,14 +129,9 @@ private:
 
 } // namespace
 
-class TotalsWindowTest : public QObject {
+class TotalsWindowTest : public windowtest::WindowTestFixture {
     Q_OBJECT
 
-    std::unique_ptr<windowtest::ShownWindow> window;
-    TForm1* form = nullptr;
-
-    void clickButton() { QTest::mouseClick(form->Button1, Qt::LeftButton); }
-    void clickMenu(QAction* action) { window->clickMenu(action); }
 
     // "Итоги…" of `journal`, today being `year`-`month`-`day`.
     TTotalsWindow* totalsOf(const std::string& journal, int year, unsigned month, unsigned day) {
@@ -166,14 +161,6 @@ private slots:
         // The colours are measured as the Fusion style paints them, on every platform.
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     }
-
-    void init() {
-        window = std::make_unique<windowtest::ShownWindow>(russianSettings());
-        window->clock.set(2011, 3, 23, 9, 5, 7, 250);
-        form = window->form.get();
-    }
-
-    void cleanup() { window.reset(); }
 
     // The totals of measurements made with the button: counted per procedure by its exact
     // name, sortable, copied and saved as the user sees them, and read again on request.

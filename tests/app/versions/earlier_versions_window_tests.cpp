@@ -16,21 +16,14 @@
 
 namespace {
 
-using windowtest::russianSettings;
-
 std::string fileBytes(const char* name = "research.txt") { return testsupport::readFile(name); }
 
 } // namespace
 
 // "Прежние версии…" opened from the main window.
-class EarlierVersionsWindowTest : public QObject {
+class EarlierVersionsWindowTest : public windowtest::WindowTestFixture {
     Q_OBJECT
 
-    std::unique_ptr<windowtest::ShownWindow> window;
-    TForm1* form = nullptr;
-
-    void clickButton() { QTest::mouseClick(form->Button1, Qt::LeftButton); }
-    void clickMenu(QAction* action) { window->clickMenu(action); }
     // Opens "Прежние версии…" and, once its window shows, hands it to `answer`, which closes it.
     void inEarlierVersions(const std::function<void(TEarlierVersionsWindow&)>& answer) {
         QTimer poll;
@@ -46,14 +39,6 @@ class EarlierVersionsWindowTest : public QObject {
     }
 
 private slots:
-    void init() {
-        window = std::make_unique<windowtest::ShownWindow>(russianSettings());
-        window->clock.set(2011, 3, 23, 9, 5, 7, 250);
-        form = window->form.get();
-    }
-
-    void cleanup() { window.reset(); }
-
     // "Прежние версии…" lists what a save replaced, shows its text as it is, and Enter loads
     // it as one step of the history, leaving research.txt alone until the next save.
     void earlierVersionsWindowLoadsTheChosenOne() {
