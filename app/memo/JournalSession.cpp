@@ -5,6 +5,7 @@
 #include "journal/JournalKeeper.h"
 
 #include <QPlainTextDocumentLayout>
+#include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -132,10 +133,16 @@ bool JournalSession::holds(std::string_view bytes) const {
 struct JournalSession::Preparation::Parts {
     std::string bytes;
     MarkedBytes marked;
-    std::unique_ptr<QTextDocument> document;
+    // The session's child until shown: a session that went first took it with it.
+    QPointer<QTextDocument> document;
     std::optional<JournalBuild> build;
     std::vector<JournalRuns::Run> runs;
     bool finished = false;
+
+    ~Parts() {
+        build.reset();
+        delete document.data();
+    }
 };
 
 JournalSession::Preparation::Preparation(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
@@ -161,7 +168,7 @@ std::unique_ptr<JournalSession::Preparation> JournalSession::prepare(std::string
     auto parts = std::make_unique<Preparation::Parts>();
     parts->bytes = std::move(bytes);
     parts->marked = splitByteOrderMark(parts->bytes);
-    parts->document.reset(newDocument());
+    parts->document = newDocument();
     parts->build.emplace(*parts->document, parts->marked.body, history_->runPositions());
     return std::unique_ptr<Preparation>(new Preparation(std::move(parts)));
 }
@@ -185,7 +192,7 @@ void JournalSession::replace(std::unique_ptr<Preparation> prepared) {
     // Where the history starts, the empty journal nobody touched goes: an undo never takes
     // the journal back to nothing.
     const bool untouched = history_->untouched();
-    history_->add(caret(), parts.document.release());
+    history_->add(caret(), std::exchange(parts.document, nullptr).data());
     history_->shownAnew(std::move(parts.runs), parts.marked.byteOrderMark);
     prepared.reset();
     showAdded(unsavedBefore, 0, true);

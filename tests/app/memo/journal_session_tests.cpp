@@ -160,6 +160,18 @@ private slots:
         QCOMPARE(session.text(), std::string("mine\r\nunsaved"));
         session.markSaved();
     }
+
+    // The program may end while a long journal is prepared: the preparation then outlives the
+    // session that took its document with it.
+    void aPreparationMayOutliveItsSession() {
+        std::unique_ptr<JournalSession::Preparation> late;
+        {
+            JournalSession gone;
+            late = gone.prepare(std::string(5000, 'b'));
+            late->step();
+        }
+        late.reset();
+    }
 };
 
 TIMEJOURNAL_TEST_MAIN(SessionTest)
