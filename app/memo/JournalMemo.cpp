@@ -53,11 +53,21 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
+TMemo::~TMemo() {
+    // A session that outlives its view no longer asks it where the caret is.
+    if (session_) {
+        session_->setCaretSource({});
+    }
+}
+
 JournalSession::NewDocument TMemo::documentMaker() {
-    return [this](QObject* owner) {
-        auto* doc = new MemoDocument(*this, owner);
-        std::erase_if(documents_, [](const QPointer<MemoDocument>& made) { return made.isNull(); });
-        documents_.emplace_back(doc);
+    return [memo = QPointer<TMemo>(this)](QObject* owner) -> QTextDocument* {
+        if (!memo) { // the session outlived its view
+            return JournalSession::plainDocument(owner);
+        }
+        auto* doc = new MemoDocument(*memo, owner);
+        std::erase_if(memo->documents_, [](const QPointer<MemoDocument>& made) { return made.isNull(); });
+        memo->documents_.emplace_back(doc);
         return doc;
     };
 }

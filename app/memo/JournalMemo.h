@@ -20,6 +20,7 @@ class TMemo : public QPlainTextEdit {
 
 public:
     explicit TMemo(QWidget* parent = nullptr);
+    ~TMemo() override;
 
     // Makes the documents of a session this memo is to show: each stays laid out at the
     // memo's width while another is shown (MemoDocument).
