@@ -5,6 +5,7 @@
 #include "MemoDocument.h"
 #include "SelectionMimeData.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -54,9 +55,15 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 TMemo::~TMemo() {
-    // A session that outlives its view no longer asks it where the caret is.
+    // A session that outlives its view no longer asks it where the caret is, and its documents
+    // no longer measure their text on it.
     if (session_) {
         session_->setCaretSource({});
+    }
+    for (MemoDocument* doc : documents_) {
+        if (doc) {
+            doc->documentLayout()->setPaintDevice(nullptr);
+        }
     }
 }
 

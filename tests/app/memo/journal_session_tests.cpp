@@ -16,6 +16,7 @@
 #include "journal/EarlierVersions.h"
 #include "journal/JournalFile.h"
 #include "journal/JournalKeeper.h"
+#include "memo/JournalMemo.h"
 #include "memo/JournalSession.h"
 
 namespace fs = std::filesystem;
@@ -158,6 +159,21 @@ private slots:
         QVERIFY(session.hasUnsavedChanges());
         session.undo();
         QCOMPARE(session.text(), std::string("mine\r\nunsaved"));
+        session.markSaved();
+    }
+
+    // A session may outlive the memo that showed it, and goes on without it.
+    void aSessionMayOutliveItsMemo() {
+        auto memo = std::make_unique<TMemo>();
+        JournalSession session(memo->documentMaker());
+        memo->showSession(session);
+        memo->resize(200, 100);
+        session.replaceText("shown\r\n");
+        memo.reset();
+        journal::appendLine(session, "after");
+        session.replaceText("another\r\n");
+        session.undo();
+        QCOMPARE(session.text(), std::string("shown\r\nafter\r\n"));
         session.markSaved();
     }
 
