@@ -260,28 +260,14 @@ private slots:
     // A journal the recorder wrote over many days, today from the clock: each period's totals
     // against a plain sum, days narrowing the tables, starts sorted by time, and the export.
     void totalsOfAPeriodDayByDay() {
-        struct Written {
-            const char* name;
-            int year;
-            unsigned month, day, hour, minute;
-            int seconds;
-        };
-        const Written written[] = {
-            {"a", 2026, 11, 30, 10, 0, 600},  {"b", 2026, 12, 1, 10, 0, 1200}, {"c", 2026, 12, 7, 9, 0, 1800},
-            {"d", 2026, 12, 13, 23, 30, 4200}, // over midnight, into this week's Monday
-            {"e", 2026, 12, 14, 8, 0, 60},    {"f", 2026, 12, 15, 9, 0, 90},   {"f", 2026, 12, 15, 10, 0, 30},
-            {"h", 2025, 12, 31, 12, 0, 45},
-        };
-        testsupport::FixedClock clock;
-        journal::InMemoryJournal journal;
-        journal::Recorder recorder;
-        std::string caption(journal::kStartCaption);
-        for (const Written& w : written) {
-            clock.set(w.year, w.month, w.day, w.hour, w.minute, 0);
-            caption = recorder.toggle(caption, w.name, clock, russianSettings(), journal);
-            clock.reading.instant += std::chrono::seconds(w.seconds);
-            caption = recorder.toggle(caption, "", clock, russianSettings(), journal);
-        }
+        journal::InMemoryJournal journal(journalOf(
+            {
+                {"a", 2026, 11, 30, 10, 0, 600},  {"b", 2026, 12, 1, 10, 0, 1200}, {"c", 2026, 12, 7, 9, 0, 1800},
+                {"d", 2026, 12, 13, 23, 30, 4200}, // over midnight, into this week's Monday
+                {"e", 2026, 12, 14, 8, 0, 60},    {"f", 2026, 12, 15, 9, 0, 90},   {"f", 2026, 12, 15, 10, 0, 30},
+                {"h", 2025, 12, 31, 12, 0, 45},
+            },
+            russianSettings()));
         // A date edited by hand into another form: never guessed, counted in the whole journal only.
         journal::appendLines(journal, {"руками начало: 2026-12-15 9:00:00", "            Конец: 2026-12-15 9:10:00",
                                        "            Всего веремни:  0:10:00"});
