@@ -637,11 +637,9 @@ bool TForm1::mayClose() {
         // Kept first; when it cannot be, the error box says so and the window stays open.
         runReportingErrors([this, &closing] {
             const journal::JournalSnapshot journal = session_->snapshot();
-            try {
+            journal::sayingWhatIsLeft("Окно не закрыто, журнал в нём не изменён.", [&] {
                 keeper_->keepLetGo(journal.views(), journal::VersionReason::NotSavedAtClose);
-            } catch (const journal::JournalFileError& e) {
-                throw journal::JournalFileError(std::string(e.what()) + " Окно не закрыто, журнал в нём не изменён.");
-            }
+            });
             session_->markSaved(); // counts as saved: nothing left to recover either
             closing = true;
         });
@@ -668,11 +666,9 @@ void TForm1::offerRecovery() {
     };
     const auto keepDeleted = [this](const std::string& bytes) {
         const std::string_view piece(bytes);
-        try {
+        journal::sayingWhatIsLeft("Резервная копия журнала не удалена.", [&] {
             keeper_->keepLetGo(journal::BytePieces(&piece, 1), journal::VersionReason::DeletedAtStart);
-        } catch (const journal::JournalFileError& e) {
-            throw journal::JournalFileError(std::string(e.what()) + " Резервная копия журнала не удалена.");
-        }
+        });
     };
     offerOrphans(this, *recovery_, restore, describe, keepDeleted);
 }

@@ -37,17 +37,16 @@ void failOpen(std::string_view name) {
 }
 
 void failWrite(std::string_view name, std::string_view reason, FileLeft left) {
+    const std::string failed = "Не удалось записать файл " + quoted(name);
     switch (left) {
     case FileLeft::NotSaid:
-        throw JournalFileError("Не удалось записать файл " + quoted(name) + ": " + std::string(reason));
+        throw JournalFileError(failed + ": " + std::string(reason));
     case FileLeft::AsItWas:
-        throw JournalFileError("Не удалось записать файл " + quoted(name) + ": " + std::string(reason) +
-                               ". Файл остался прежним.");
+        throw JournalFileError(failed + ": " + std::string(reason) + ". Файл остался прежним.");
     case FileLeft::PerhapsHalfWritten:
         break;
     }
-    throw JournalFileError("Не удалось записать файл " + quoted(name) + " на его месте: " + std::string(reason) +
-                           ". Файл мог остаться записанным не до конца.");
+    throw JournalFileError(failed + " на его месте: " + std::string(reason) + ". Файл мог остаться записанным не до конца.");
 }
 
 void failRead(std::string_view name, std::string_view reason) {

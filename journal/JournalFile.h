@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "journal/Journal.h"
 
@@ -32,6 +33,15 @@ inline std::string asSentence(std::string message) {
         message += '.';
     }
     return message;
+}
+
+// Runs `action`; a JournalFileError it throws goes on to say what its failure left as it was.
+template <class Action> void sayingWhatIsLeft(std::string_view left, Action&& action) {
+    try {
+        std::forward<Action>(action)();
+    } catch (const JournalFileError& e) {
+        throw JournalFileError(std::string(e.what()) + " " + std::string(left));
+    }
 }
 
 // A file refused for its size before anything was read into the program: nothing changed.

@@ -82,11 +82,7 @@ void JournalKeeper::save(const JournalStore& journal) {
     const JournalSnapshot bytes = journal.snapshot();
     const std::vector<std::string_view> pieces = bytes.views();
     if (const std::optional<std::string> old = replacedBySave(pieces)) {
-        try {
-            versions_.keep(*old, VersionReason::Save);
-        } catch (const JournalFileError& e) {
-            throw JournalFileError(std::string(e.what()) + " Файл «research.txt» не изменён.");
-        }
+        sayingWhatIsLeft("Файл «research.txt» не изменён.", [&] { versions_.keep(*old, VersionReason::Save); });
     }
     writeFileAtomically(fs::path(kJournalFileName), pieces, kJournalFileName);
 }
@@ -118,11 +114,7 @@ void JournalKeeper::replace(JournalStore& shown, std::string bytes, bool unsaved
 void JournalKeeper::keepReplaced(const JournalStore& shown, bool unsaved, VersionReason reason) {
     if (unsaved) {
         const JournalSnapshot journal = shown.snapshot();
-        try {
-            versions_.keep(journal.views(), reason);
-        } catch (const JournalFileError& e) {
-            throw JournalFileError(std::string(e.what()) + " Журнал в окне не изменён.");
-        }
+        sayingWhatIsLeft("Журнал в окне не изменён.", [&] { versions_.keep(journal.views(), reason); });
     }
 }
 
