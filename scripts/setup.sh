@@ -11,7 +11,8 @@ test=(libgtest-dev xvfb xauth xdotool xclip imagemagick desktop-file-utils appst
       dbus-x11 dbus-daemon at-spi2-core python3 python3-pyatspi util-linux locales xxd dpkg-dev lintian
       openbox tint2 faketime
       binutils-mingw-w64-x86-64)
-bench=(libbenchmark-dev)
+# bc: the bench scripts work out their ratios with it.
+bench=(libbenchmark-dev bc)
 icons=(librsvg2-bin icoutils)
 fuzz=(clang-14 libclang-rt-14-dev)
 # The Windows build's tests under Wine; scripts/windows-sdk.sh installs the cross compilers.
