@@ -67,10 +67,12 @@ void JournalBuild::step() {
     for (const ShownJournal::Cut& cut : shown.cuts) {
         endRun({cut.offset + at_, cut.position + base});
     }
-    // A slice that ends with a line break ends a run.
+    // A slice that ends with a line break ends a run. Like every run but the first, the next
+    // one starts with the break before its first line: the bytes of the break are its own.
     const int after = document_.characterCount() - 1;
     if (end < body_.size() && (body_[end - 1] == '\n' || body_[end - 1] == '\r') && runStart_.position != after) {
-        endRun({end, after});
+        const bool crLf = body_[end - 1] == '\n' && end >= 2 && body_[end - 2] == '\r';
+        endRun({end - (crLf ? 2 : 1), after});
     }
     at_ = end;
     if (done()) {

@@ -82,6 +82,18 @@ private slots:
                 gathered.forget(document.characterCount());
                 freshenRuns(document, gathered);
                 QVERIFY2(gathered.snapshot().joined() == journal, where.constData());
+
+                // Each run as built holds the bytes its lines gather to on their own, as an
+                // edit in it, or in the run before it, has them gathered.
+                for (std::size_t i = 0; i < runs.size(); ++i) {
+                    std::vector<JournalRuns::Run> oneStale = runs;
+                    oneStale[i].bytes.reset();
+                    JournalRuns edited(runPositions);
+                    edited.reset(std::move(oneStale));
+                    freshenRuns(document, edited);
+                    QVERIFY2(edited.snapshot().joined() == journal,
+                             (where + ", run " + QByteArray::number(qulonglong(i)) + " gathered anew").constData());
+                }
             }
         }
     }
