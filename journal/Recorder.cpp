@@ -61,7 +61,8 @@ MeasurementStart Recorder::stop(const ClockReading& at, const RegionalSettings& 
     const std::string end = std::string(kEndWords) + stampText(at, settings);
     const std::string total = std::string(kTotalWords) + durationText(elapsed.count(), settings);
     // The end and the total in one append: one step to undo, never an end without its total.
-    if (lastMeasurementIsOpen(journal.snapshot())) {
+    const std::optional<std::string> open = openStartLine(journal.snapshot());
+    if (open && opensThisMeasurement(*open, start, settings)) {
         appendLines(journal, {end, total});
     } else {
         // A measurement kept from before its start line was written carries no line: made
@@ -126,42 +127,45 @@ void Recorder::become(RecorderState state) {
     }
 }
 
-bool lastMeasurementIsOpen(const JournalSnapshot& journal) {
-    // Lines are read from the end, however the pieces cut them: of the line being read only
-    // its first bytes are kept, enough to tell an end line, and whether it holds the start
-    // words anywhere.
-    const std::size_t kept = std::max({kStartWords.size() - 1, kEndWords.size(), kTotalWords.size()});
-    std::string head;
-    bool holdsStart = false;
-    const auto prepend = [&](std::string_view segment) {
-        std::string joined(segment);
-        joined.append(head, 0, std::min(head.size(), kStartWords.size() - 1));
-        holdsStart = holdsStart || joined.find(kStartWords) != std::string::npos;
-        head = segment.size() >= kept ? std::string(segment.substr(0, kept))
-                                      : std::string(segment) + head.substr(0, kept - segment.size());
-    };
-    // What the line read says, by the rule of a whole line: its head tells whether it closes,
-    // and whether it holds the start words anywhere was kept as it was read.
-    const auto verdict = [&]() -> std::optional<bool> {
-        if (closingKindOf(head) != LineKind::Note) {
-            return false;
+std::optional<std::string> openStartLine(const JournalSnapshot& journal) {
+    // Lines are read from the end, however the pieces cut them, each gathered whole.
+    std::string line;
+    const auto verdict = [&line]() -> std::optional<bool> {
+        switch (kindOfLine(line).kind) {
+        case LineKind::Note: return std::nullopt;
+        case LineKind::Start: return true;
+        default: return false;
         }
-        return holdsStart ? std::optional(true) : std::nullopt;
     };
     for (auto piece = journal.pieces.rbegin(); piece != journal.pieces.rend(); ++piece) {
         std::string_view rest = **piece;
         for (std::size_t lineBreak; (lineBreak = rest.find_last_of("\r\n")) != std::string_view::npos;) {
-            prepend(rest.substr(lineBreak + 1));
-            if (const std::optional<bool> said = verdict()) {
-                return *said;
+            line.insert(0, rest.substr(lineBreak + 1));
+            if (const std::optional<bool> opens = verdict()) {
+                return *opens ? std::optional(std::move(line)) : std::nullopt;
             }
-            head.clear();
-            holdsStart = false;
+            line.clear();
             rest = rest.substr(0, lineBreak);
         }
-        prepend(rest);
+        line.insert(0, rest);
     }
-    return verdict().value_or(false);
+    // The first line: a byte-order mark before it is the file's, no part of the line.
+    if (line.starts_with(kByteOrderMark)) {
+        line.erase(0, kByteOrderMark.size());
+    }
+    return verdict().value_or(false) ? std::optional(std::move(line)) : std::nullopt;
+}
+
+bool lastMeasurementIsOpen(const JournalSnapshot& journal) { return openStartLine(journal).has_value(); }
+
+bool opensThisMeasurement(std::string_view line, const MeasurementStart& start, const RegionalSettings& settings) {
+    const LineKind kind = kindOfLine(line);
+    if (kind.kind != LineKind::Start || line.substr(0, kind.startWords) != procedureNameOf(start)) {
+        return false;
+    }
+    const std::string_view stamped = line.substr(kind.startWords + kStartWords.size());
+    const std::string stamp = startStampOf(start, settings);
+    return stamped.starts_with(stamp) && (stamped.size() == stamp.size() || stamped[stamp.size()] == ' ');
 }
 
 

@@ -88,10 +88,12 @@ public:
     void start(std::string_view procedureName, const ClockReading& at, const RegionalSettings& settings,
                JournalStore& journal);
     // The end of the running measurement at `at`: appends the end and total lines, and returns
-    // the measurement ended. A stop whose start the journal shown no longer holds open
-    // (deleted or closed by hand, or a journal loaded meanwhile) writes its start line again
-    // before the end and the total, so that the journal never has an end without its start,
-    // and the measurement is not lost. Throws std::logic_error when nothing runs.
+    // the measurement ended. They go below its own start line only where that is the journal's
+    // open start (opensThisMeasurement); anywhere else (the line deleted or closed by hand, a
+    // journal loaded or restored meanwhile, even one open under another start) the stop writes
+    // its start line again before the end and the total, so that the journal never has an end
+    // without its own start, and the measurement is not lost. Throws std::logic_error when
+    // nothing runs.
     MeasurementStart stop(const ClockReading& at, const RegionalSettings& settings, JournalStore& journal);
     // One click of the Start/Stop button, now, for a caller that holds only the caption it
     // shows: "Start" starts a measurement, anything else ends the running one. The caption is
@@ -126,9 +128,13 @@ std::string measurementText(const MeasurementStart& start);
 // The measurement from measurementText's text; nothing for any other text.
 std::optional<MeasurementStart> parseMeasurement(std::string_view text);
 
-// Whether the journal's last measurement is open: its last line that holds the start words
-// comes after its last end or total line (a line beginning with their words is one of those,
-// whatever else it holds). Read from the end, it costs what follows the start.
+// The start line of the journal's last measurement while it is open: the journal's last line
+// that is no note (by kindOfLine), when that is a start line. Read from the end, it costs what
+// follows the start.
+std::optional<std::string> openStartLine(const JournalSnapshot& journal);
 bool lastMeasurementIsOpen(const JournalSnapshot& journal);
+// Whether `line` is the start line of `start`: its name, and its start stamp (which a note may
+// follow after a space).
+bool opensThisMeasurement(std::string_view line, const MeasurementStart& start, const RegionalSettings& settings);
 
 } // namespace journal

@@ -35,9 +35,10 @@ QTextDocument* JournalSession::plainDocument(QObject* owner) {
     return doc;
 }
 
-JournalSession::JournalSession(NewDocument newDocument, int runPositions, QObject* parent)
-    : QObject(parent), newDocument_(std::move(newDocument)) {
-    history_.emplace([this] { return this->newDocument(); }, [this] { emit documentsDropped(); }, runPositions);
+JournalSession::JournalSession(NewDocument newDocument, JournalScale scale, QObject* parent)
+    : QObject(parent), newDocument_(std::move(newDocument)), sliceBytes_(scale.sliceBytes) {
+    history_.emplace([this] { return this->newDocument(); }, [this] { emit documentsDropped(); }, scale.runPositions,
+                     scale.history);
     shown_ = history_->document();
 }
 
@@ -169,7 +170,7 @@ std::unique_ptr<JournalSession::Preparation> JournalSession::prepare(std::string
     parts->bytes = std::move(bytes);
     parts->marked = splitByteOrderMark(parts->bytes);
     parts->document = newDocument();
-    parts->build.emplace(*parts->document, parts->marked.body, history_->runPositions());
+    parts->build.emplace(*parts->document, parts->marked.body, history_->runPositions(), sliceBytes_);
     return std::unique_ptr<Preparation>(new Preparation(std::move(parts)));
 }
 
@@ -232,7 +233,7 @@ void JournalSession::switchTo(std::size_t index) {
     const journal::RecorderState recorderBefore = history_->recorderState();
     const JournalHistory::Reached reached = history_->moveTo(index, caret());
     if (reached.body) {
-        history_->shownAnew(JournalBuild(*history_->document(), *reached.body, history_->runPositions()).finish(),
+        history_->shownAnew(JournalBuild(*history_->document(), *reached.body, history_->runPositions(), sliceBytes_).finish(),
                             history_->byteOrderMark());
     }
     {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "JournalBuild.h"
 #include "JournalHistory.h"
 #include "JournalRuns.h"
 #include "journal/EarlierVersions.h"
@@ -28,6 +29,15 @@ class JournalKeeper;
 // from them, the recorder's state that belongs with each step, and the replacement of the
 // whole journal. A view (the memo) shows its document and turns keys, pastes and drops into
 // edits of it; the session tells the view where the caret goes.
+// The sizes at which the session's roads change: the runs of lines its bytes are kept in,
+// the slices a long journal is shown in, and what the history keeps. Tests and the fuzzer
+// make them small, so that short journals take every road a long one does.
+struct JournalScale {
+    int runPositions = JournalRuns::kPositions;
+    std::size_t sliceBytes = JournalBuild::kSliceBytes;
+    HistoryLimits history{};
+};
+
 class JournalSession : public QObject, public journal::JournalStore {
     Q_OBJECT
 
@@ -37,8 +47,7 @@ public:
     // A document laid out for no view: the session of a test, a fuzzer or a benchmark.
     static QTextDocument* plainDocument(QObject* owner);
 
-    // The journal's bytes are kept in runs of lines of about `runPositions` characters.
-    explicit JournalSession(NewDocument newDocument = plainDocument, int runPositions = JournalRuns::kPositions,
+    explicit JournalSession(NewDocument newDocument = plainDocument, JournalScale scale = {},
                             QObject* parent = nullptr);
     ~JournalSession() override;
 
@@ -157,6 +166,7 @@ private:
     void setModified(bool unsaved);
 
     NewDocument newDocument_;
+    std::size_t sliceBytes_;
     std::function<int()> caret_;
     bool changingItself_ = false;
     bool undoing_ = false;

@@ -27,8 +27,7 @@ inline std::string serialize(const JournalSession& journal) {
 // A memo showing a session of its own, as the window has them: the session goes first.
 template <class Memo = TMemo>
 struct ShownJournal {
-    explicit ShownJournal(int runPositions = JournalRuns::kPositions)
-        : session(memo.documentMaker(), runPositions) {
+    explicit ShownJournal(JournalScale scale = {}) : session(memo.documentMaker(), scale) {
         memo.showSession(session);
     }
     Memo memo;

@@ -360,3 +360,40 @@ TEST(LastMeasurement, IsOpenWhenItsStartComesAfterTheLastEnd) {
         }
     }
 }
+
+// A Stop ends its own measurement: below its start line only where that is the journal's open
+// start, by name and stamp; under any other open start, or none, it writes its start again,
+// so that its total is always the difference of its own printed stamps.
+TEST_F(Recorder, StopGoesUnderItsOwnStartLineAndNoOther) {
+    const std::string own = "Beta начало: 01.05.2024 8:00:00";
+    const std::string end = "            Конец: 01.05.2024 8:00:21\r\n"
+                            "            Всего веремни:  0:00:21\r\n";
+    const struct {
+        const char* what;
+        std::string journal;
+        bool writesStartAgain;
+    } cases[] = {
+        {"its own start at the end", own + "\r\n", false},
+        {"its own start, then notes", own + "\r\nnote\r\n\r\n", false},
+        {"its own start with a note after the stamp", own + " осадок\r\n", false},
+        {"its own start without a break", own, false},
+        {"its own start after a byte-order mark", "\xEF\xBB\xBF" + own + "\r\n", false},
+        {"another procedure's open start", "Alpha начало: 01.05.2024 8:00:00\r\n", true},
+        {"its name at another moment", "Beta начало: 01.05.2024 7:59:00\r\n", true},
+        {"its stamp run on into other digits", own + "5\r\n", true},
+        {"nothing open", "notes\r\n", true},
+        {"its own start, closed", own + "\r\n" + end, true},
+        {"empty", "", true},
+    };
+    for (const auto& c : cases) {
+        journal::Recorder restored;
+        clock.set(2024, 5, 1, 8, 0, 0);
+        InMemoryJournal other;
+        restored.start("Beta", clock.now(), settings, other);
+        journal.replaceText(c.journal);
+        clock.set(2024, 5, 1, 8, 0, 21);
+        restored.stop(clock.now(), settings, journal);
+        const std::string base = c.journal.empty() || journal::endsWithLineBreak(c.journal) ? c.journal : c.journal + "\r\n";
+        EXPECT_EQ(journal.text(), base + (c.writesStartAgain ? own + "\r\n" : "") + end) << c.what;
+    }
+}

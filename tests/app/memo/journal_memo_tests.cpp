@@ -139,7 +139,7 @@ private slots:
         for (const auto& [name, input] : kHardInputs) {
             journal += input + "\r\n";
         }
-        auto shown = std::make_unique<memotest::ShownJournal<SelectingMemo>>(runPositions);
+        auto shown = std::make_unique<memotest::ShownJournal<SelectingMemo>>(JournalScale{.runPositions = runPositions});
         SelectingMemo* memo = &shown->memo;
         JournalSession* session = &shown->session;
         memo->show();
@@ -648,7 +648,7 @@ private slots:
         for (int runPositions : {1, 2, 3}) {
             for (const auto& [name, edit] : edits) {
                 for (int position = 0;; ++position) {
-                    memotest::ShownJournal<> shown(runPositions);
+                    memotest::ShownJournal<> shown({.runPositions = runPositions});
                     TMemo& memo = shown.memo;
                     JournalSession& session = shown.session;
                     session.replaceText(journal);
@@ -691,7 +691,7 @@ private slots:
             journal += std::vector<std::string>{"a\r", "y\n", "\r", "\n", "Опыт\r\n", "b\xff\r\n", "\r\n",
                                                 "x\xe2\x80\xa9z\n"}[random() % 8];
         }
-        memotest::ShownJournal<> shown(runPositions);
+        memotest::ShownJournal<> shown({.runPositions = runPositions});
         TMemo& memo = shown.memo;
         JournalSession& session = shown.session;
         memo.show();

@@ -127,7 +127,7 @@ private slots:
         journal::EarlierVersions versions(versionsDirectory, fs::current_path());
         journal::JournalKeeper keeper(versions);
 
-        JournalSession session(JournalSession::plainDocument, 3);
+        JournalSession session(JournalSession::plainDocument, {.runPositions = 3});
         session.replaceText("mine\r\n");
         session.markSaved();
         typeAtEnd(session, QStringLiteral("unsaved"));
