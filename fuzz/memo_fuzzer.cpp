@@ -3,9 +3,16 @@
 // break owns its bytes and an edit changes only the bytes of what it typed, deleted or pasted;
 // undo and redo bring back each earlier state exactly, down to the bytes that were loaded.
 //
+// The session works at a scale the input picks (runs of lines, slices of a load, the
+// characters the history keeps live), so that journals of a few kilobytes take every road
+// that a long one takes at the real sizes. Loads bring the input's bytes or journals of the
+// recorder's own lines in CR LF or LF; restores bring back a measurement over journals that
+// end in its own start line, in another's, in nothing open, or in its start line changed.
+//
 // Input layout, read by FuzzedDataProvider: the last byte is the number of steps, and before
-// it four bytes per step; then a byte giving the appended line's length. The line's bytes
-// open the input and the journal is everything between the line and the steps.
+// it four bytes per step; then a byte giving the appended line's length, and three bytes of
+// scale. The line's bytes open the input and the journal is everything between the line and
+// the steps.
 
 #include "memo/JournalMemo.h"
 #include "MemoBytes.h"
@@ -172,14 +179,18 @@ struct Model : journal::JournalStore {
 // The memo's history as the memo keeps it: a chain of journals, each put in by a replacement
 // or an edit of the whole journal, and holding the edit steps made to it; undo and redo walk
 // the whole chain both ways. A replacement into the untouched empty journal is where the
-// chain begins.
+// chain begins. Journals far from the one shown keep only their state as it stands, without
+// their own steps, once the history's live characters are spent.
 struct History {
     struct Journal {
         Model current;
         std::vector<Model> past, future;
+        bool edited = false; // made by an edit of the whole journal before it
+        bool live = true;
     };
     std::vector<Journal> chain{Journal{}};
     std::size_t at = 0;
+    qsizetype liveCharacters = 0;
 
     const Model& current() const { return chain[at].current; }
 
@@ -196,8 +207,9 @@ struct History {
     void editedWhole(Model next) {
         chain.resize(at + 1);
         chain[at].future.clear();
-        chain.push_back(Journal{std::move(next), {}, {}});
+        chain.push_back(Journal{std::move(next), {}, {}, true});
         ++at;
+        bound();
     }
     void replaced(Model next) {
         const Journal& j = chain[at];
@@ -209,6 +221,7 @@ struct History {
         chain.resize(at + 1);
         chain.push_back(Journal{std::move(next), {}, {}});
         ++at;
+        bound();
     }
     bool undo() {
         Journal& j = chain[at];
@@ -217,7 +230,7 @@ struct History {
             j.current = std::move(j.past.back());
             j.past.pop_back();
         } else if (at > 0) {
-            --at;
+            moveTo(at - 1);
         } else {
             return false;
         }
@@ -230,7 +243,37 @@ struct History {
             j.current = std::move(j.future.back());
             j.future.pop_back();
         } else if (at + 1 < chain.size()) {
-            ++at;
+            moveTo(at + 1);
+        }
+    }
+
+private:
+    void moveTo(std::size_t index) {
+        at = index;
+        chain[at].live = true;
+        bound();
+    }
+    // The nearest journals keep their steps while their characters (a position each, and the
+    // document's last) fit; the one an edit of the whole replaced always does.
+    void bound() {
+        const std::size_t wholeBefore = chain[at].edited ? at - 1 : at;
+        std::vector<std::size_t> byDistance;
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            if (i != at && i != wholeBefore && chain[i].live) {
+                byDistance.push_back(i);
+            }
+        }
+        const auto distance = [this](std::size_t i) { return i > at ? i - at : at - i; };
+        std::stable_sort(byDistance.begin(), byDistance.end(),
+                         [&](std::size_t a, std::size_t b) { return distance(a) < distance(b); });
+        qsizetype live = 0;
+        for (const std::size_t i : byDistance) {
+            live += static_cast<qsizetype>(chain[i].current.units.size()) + 1;
+            if (live > liveCharacters) {
+                chain[i].live = false;
+                chain[i].past.clear();
+                chain[i].future.clear();
+            }
         }
     }
 };
@@ -272,7 +315,7 @@ public:
         const int from = reachable(doc, step.position);
         const int to = reachable(doc, from + step.argument % 16);
         const QString& text = kTyped[step.argument % std::size(kTyped)];
-        switch (step.kind % 10) {
+        switch (step.kind % 11) {
         case 0: // type at the caret
             edit(from, from, [&] { memo_.typeText(text); }, text);
             break;
@@ -282,7 +325,7 @@ public:
             QTextCursor cursor(&doc);
             cursor.setPosition(from);
             cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-            const int end = step.kind % 10 == 1 ? cursor.position() : to;
+            const int end = step.kind % 11 == 1 ? cursor.position() : to;
             edit(from, end, [&] { memo_.textCursor().removeSelectedText(); }, QString());
             break;
         }
@@ -322,8 +365,12 @@ public:
         case 9:
             pressButton(step.argument);
             break;
-        default: { // a load of other bytes: the recorder's state carries on
-            const std::string bytes(spare_.substr(0, std::min<std::size_t>(spare_.size(), step.argument)));
+        case 10:
+            restore(step.argument);
+            break;
+        default: { // a load of other bytes, or of the recorder's lines: the recorder's state carries on
+            const std::string bytes = step.argument & 0x80 ? recorderJournal(step.argument & 0x3f, step.argument & 0x40)
+                                                           : std::string(spare_.substr(0, std::min<std::size_t>(spare_.size(), step.argument)));
             if (bytes != session_.text()) {
                 session_.replaceText(bytes);
                 Model loaded = Model::loaded(bytes);
@@ -336,6 +383,72 @@ public:
     }
 
 private:
+    // `count` measurements as the recorder writes them, the last one left open when `count`
+    // is odd; with bare LF breaks, as another editor may leave them.
+    std::string recorderJournal(int count, bool lf) {
+        journal::InMemoryJournal written;
+        journal::Recorder recorder;
+        for (int i = 0; i < count; ++i) {
+            recorder.start("Опыт " + std::to_string(i % 7), Ticking::reading(clock_.seconds - 1000 + 10 * i), settings_,
+                           written);
+            if (i + 1 < count || count % 2 == 0) {
+                recorder.stop(Ticking::reading(clock_.seconds - 995 + 10 * i), settings_, written);
+            }
+        }
+        std::string bytes = written.text();
+        if (lf) {
+            std::string bare;
+            for (char c : bytes) {
+                if (c != '\r') {
+                    bare += c;
+                }
+            }
+            bytes = std::move(bare);
+        }
+        return bytes;
+    }
+
+    // A measurement left running by a program that ended comes back over the journal the
+    // window then shows: the journal shown with, at its end, the measurement's own start line,
+    // another procedure's open start at the same moment, its start line closed, or its start
+    // line with the name changed by hand. The next Stop must end it as itself.
+    void restore(std::uint8_t argument) {
+        ++clock_.seconds;
+        journal::InMemoryJournal elsewhere;
+        journal::Recorder left;
+        left.start("r", Ticking::reading(clock_.seconds - argument % 16), settings_, elsewhere);
+        const journal::MeasurementStart running = *left.state();
+        journal::InMemoryJournal restored(history_.current().bytes());
+        switch (argument / 16 % 4) {
+        case 0:
+            journal::appendLine(restored, running.StartLine);
+            break;
+        case 1:
+            journal::appendLine(restored, "p" + running.StartLine.substr(1));
+            break;
+        case 2:
+            journal::appendLine(restored, running.StartLine);
+            journal::Recorder(left).stop(Ticking::reading(clock_.seconds), settings_, restored);
+            break;
+        default:
+            journal::appendLine(restored, "r2" + running.StartLine.substr(1));
+            break;
+        }
+        const std::string bytes = restored.text();
+        if (bytes != session_.text()) {
+            session_.replaceText(bytes);
+            Model loaded = Model::loaded(bytes);
+            loaded.recorder = history_.current().recorder;
+            history_.replaced(std::move(loaded));
+        }
+        // The window takes the measurement up after the journal it belongs with is shown.
+        recorder_.follow(session_.recorderState());
+        recorder_.follow(running);
+        Model next = history_.current();
+        next.recorder = running;
+        history_.chain[history_.at].current = std::move(next);
+    }
+
     // Start or Stop, as the journal shown says, as the window does it: now, or at a moment
     // given a few seconds back (or ahead, which is refused), as a forgotten Start or Stop is
     // put right. What the recorder writes, and its state after, are a step of the history; a
@@ -349,6 +462,7 @@ private:
         journal::Recorder model;
         model.follow(history_.current().recorder);
         const journal::ClockReading now = clock_.now();
+        journal::ClockReading stoppedAt = now;
         Model next = history_.current();
         if (argument % 8 != 0) {
             const std::int64_t back = argument % 8 - 2; // -1 to 5 seconds
@@ -364,6 +478,7 @@ private:
             if (verdict != journal::Correction::Taken) {
                 return;
             }
+            stoppedAt = at;
             if (state) {
                 model.stop(at, settings_, next);
                 recorder_.stop(at, settings_, session_);
@@ -379,6 +494,8 @@ private:
         next.recorder = model.state();
         history_.edited(std::move(next));
         if (state) {
+            // The journal's last measurement is the one stopped, as itself: its name, its start
+            // stamp, and a total that is the difference of its printed stamps.
             const std::string bytes = session_.text();
             const journal::JournalMeasurements read = journal::readMeasurements(bytes);
             const std::size_t lines = journal::splitLines(bytes).size() - 1; // the last is the empty rest
@@ -386,6 +503,11 @@ private:
                                 read.measurements.back().lastLine == lines;
             if (!closed) {
                 fail("a Stop left its end without its start", "", bytes);
+            }
+            const journal::Measurement& last = read.measurements.back();
+            if (last.name != journal::procedureNameOf(*state) || last.start != journal::startStampOf(*state, settings_) ||
+                *last.seconds != journal::elapsedOnStamps(state->StartInstant, stoppedAt.instant).count()) {
+                fail("a Stop ended another measurement than its own", state->StartLine, bytes);
             }
         }
     }
@@ -522,19 +644,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         step.argument = input.ConsumeIntegral<std::uint8_t>();
     }
     const auto lineLength = input.ConsumeIntegral<std::uint8_t>();
+    // From runs of a character, slices of a byte and no other journal kept live, up.
+    const JournalScale scale{.runPositions = 1 + input.ConsumeIntegral<std::uint8_t>() % 16,
+                             .sliceBytes = 1 + input.ConsumeIntegral<std::uint8_t>() % 64u,
+                             .history = {.liveCharacters = qsizetype{8} * input.ConsumeIntegral<std::uint8_t>()}};
     const std::string line = input.ConsumeBytesAsString(lineLength);
     const std::string bytes = input.ConsumeRemainingBytesAsString();
 
     // Each input from an empty clipboard: what an earlier one cut is no part of this one, and
     // a finding replays alone as it ran.
     QGuiApplication::clipboard()->clear();
-    // Runs of a few characters, so that every edit meets the edges of the runs the memo
-    // keeps its bytes in.
-    memotest::ShownJournal<> shown(3);
+    memotest::ShownJournal<> shown(scale);
     TMemo& memo = shown.memo;
     JournalSession& session = shown.session;
     session.replaceText(bytes);
     History history;
+    history.liveCharacters = scale.history.liveCharacters;
     history.replaced(Model::loaded(bytes));
     if (session.text() != bytes || memotest::serialize(session) != bytes) {
         fail("after load", bytes, memotest::serialize(session));
@@ -552,14 +677,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool verbose = std::getenv("MEMO_FUZZER_VERBOSE") != nullptr;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (verbose) {
-            std::fprintf(stderr, "step %zu: kind %d position %d argument %d\n", i, steps[i].kind % 10, steps[i].position,
+            std::fprintf(stderr, "step %zu: kind %d position %d argument %d\n", i, steps[i].kind % 11, steps[i].position,
                          steps[i].argument);
             dump("  before", memotest::serialize(session));
             std::fprintf(stderr, "  document positions %d, model units %zu, text '%s'\n", memo.document()->characterCount() - 1,
                          history.current().units.size(), qPrintable(memo.document()->toPlainText()));
         }
         script.run(steps[i]);
-        expectSame(session, history, "after step " + std::to_string(i) + " (kind " + std::to_string(steps[i].kind % 10) + ")");
+        expectSame(session, history, "after step " + std::to_string(i) + " (kind " + std::to_string(steps[i].kind % 11) + ")");
     }
 
     // The program appends to whatever the user has left in the memo.

@@ -210,7 +210,8 @@ void JournalHistory::bound() {
             byDistance.push_back(i);
         }
     }
-    std::sort(byDistance.begin(), byDistance.end(), [this](std::size_t a, std::size_t b) {
+    // Of two as far, the earlier keeps its document first.
+    std::stable_sort(byDistance.begin(), byDistance.end(), [this](std::size_t a, std::size_t b) {
         const auto distance = [this](std::size_t i) { return i > current_ ? i - current_ : current_ - i; };
         return distance(a) < distance(b);
     });
