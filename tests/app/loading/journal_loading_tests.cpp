@@ -21,6 +21,7 @@
 #include "AppTestMain.h"
 #include "MemoBytes.h"
 #include "loading/JournalLoading.h"
+#include "memo/JournalBuild.h"
 #include "memo/JournalMemo.h"
 #include "recovery/RecoveryCopy.h"
 #include "TestSupport.h"
@@ -37,6 +38,30 @@ std::string longJournal(std::size_t bytes, const std::string& name = "Опыт")
     for (int i = 0; journal.size() < bytes; ++i) {
         journal += name + " " + std::to_string(i) + " начало 23.03.2011 9:05:07\r\n";
     }
+    return journal;
+}
+
+// Measurements as the recorder writes them, to about `bytes`.
+std::string recordedJournal(std::size_t bytes) {
+    std::string journal;
+    for (int i = 0; journal.size() < bytes; ++i) {
+        journal += "Отстаивание " + std::to_string(i % 40) + " начало: 23.03.2011 9:05:07\r\n"
+                   "            Конец: 23.03.2011 9:07:49\r\n"
+                   "            Всего веремни:  0:02:42\r\n";
+    }
+    return journal;
+}
+
+// The journal cut two lines after the start of its last slice, as a load shows it a slice of
+// about JournalBuild::kSliceBytes at a time, each ending after a line break: the last run of
+// lines then begins where a slice does.
+std::string endingJustPastASlice(std::string journal) {
+    std::size_t last = 0;
+    for (std::size_t next; (next = journal.find('\n', last + JournalBuild::kSliceBytes)) != std::string::npos &&
+                           next + 1 < journal.size();) {
+        last = next + 1;
+    }
+    journal.resize(journal.find('\n', journal.find('\n', last) + 1) + 1);
     return journal;
 }
 
@@ -207,6 +232,42 @@ private slots:
                 QCOMPARE(form->session().text(), journal); // offered again, and restored
             }
         }
+    }
+
+    // A letter typed at the end of a long journal loaded a slice at a time is saved as exactly
+    // that journal and the letter, in research.txt and in the recovery copy alike; so is one
+    // typed after the whole journal was typed over and the typing undone.
+    void aLetterAtTheEndOfALongJournalIsAllASaveAdds_data() {
+        QTest::addColumn<int>("megabytes");
+        QTest::addColumn<bool>("typedOverFirst");
+        for (const int megabytes : {6, 30}) {
+            QTest::addRow("%d MB", megabytes) << megabytes << false;
+        }
+        QTest::addRow("6 MB, typed over and undone") << 6 << true;
+    }
+    void aLetterAtTheEndOfALongJournalIsAllASaveAdds() {
+        QFETCH(int, megabytes);
+        QFETCH(bool, typedOverFirst);
+        const std::string journal = endingJustPastASlice(recordedJournal(static_cast<std::size_t>(megabytes) << 20));
+        testsupport::writeFile("research.txt", journal);
+        window->clickMenu(form->MenuItem2);
+        QVERIFY(form->session().holds(journal));
+        form->Memo1->setFocus();
+        if (typedOverFirst) {
+            QTest::keyClick(form->Memo1, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(form->Memo1, Qt::Key_B);
+            QTest::keyClick(form->Memo1, Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY(form->session().holds(journal));
+        }
+        QTest::keyClick(form->Memo1, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(form->Memo1, Qt::Key_A);
+        QTest::keyClick(form->Memo1, Qt::Key_S, Qt::ControlModifier);
+        const std::string saved = testsupport::readFile("research.txt");
+        QCOMPARE(saved.size(), journal.size() + 1);
+        QVERIFY(saved == journal + "a");
+        form->Memo1->typeText("b");
+        form->recoveryCopy().update();
+        QVERIFY(testsupport::readFile(form->recoveryCopy().path()) == journal + "ab");
     }
 
     // Files no journal would be, inside the load limit: each loads and comes back byte for
