@@ -287,20 +287,27 @@ void TForm1::totalsToFollow() {
 }
 
 std::optional<journal::ClockReading> TForm1::endOfLongRun(const journal::ClockReading& now) {
-    if (!Recorder.runsLong(now)) {
+    // A clock put back would have the Stop write a negative total: its end is to be given.
+    const bool clockBack = Recorder.clockBeforeStart(now);
+    if (!clockBack && !Recorder.runsLong(now)) {
         return now;
     }
-    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(),
-                    RunningDisplay::describe(*Recorder.state(), now, settings_), QMessageBox::NoButton, this);
+    QString text = RunningDisplay::describe(*Recorder.state(), now, settings_);
+    if (clockBack) {
+        text += QStringLiteral("\n\nЧасы показывают время раньше начала измерения: их перевели назад, или измерение "
+                               "начато по часам другого компьютера. Закончить его сейчас значило бы записать "
+                               "отрицательное время; укажите, когда оно закончилось.");
+    }
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text, QMessageBox::NoButton, this);
     box.setTextFormat(Qt::PlainText);
     box.setAccessibleName(QStringLiteral("Закончить измерение?"));
-    QPushButton* stopNow = box.addButton(QStringLiteral("Закончить сейчас"), QMessageBox::AcceptRole);
+    QPushButton* stopNow = clockBack ? nullptr : box.addButton(QStringLiteral("Закончить сейчас"), QMessageBox::AcceptRole);
     QPushButton* give = box.addButton(QStringLiteral("Указать время…"), QMessageBox::ActionRole);
     QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
-    box.setDefaultButton(stopNow);
+    box.setDefaultButton(clockBack ? give : stopNow);
     box.setEscapeButton(cancel);
     box.exec();
-    if (box.clickedButton() == stopNow) {
+    if (stopNow && box.clickedButton() == stopNow) {
         return clock_.now();
     }
     if (box.clickedButton() == give) {

@@ -93,7 +93,7 @@ Correction Recorder::checkStartAt(const ClockReading& at, const ClockReading& no
 }
 
 Correction Recorder::checkStopAt(const ClockReading& at, const ClockReading& now) const {
-    if (elapsedOnStamps(at.instant, now.instant).count() < 0) {
+    if (elapsedOnStamps(at.instant, now.instant).count() < 0 && !clockBeforeStart(now)) {
         return Correction::EndInTheFuture;
     }
     if (state_ && elapsedOnStamps(state_->StartInstant, at.instant).count() < 0) {

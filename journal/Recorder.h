@@ -103,10 +103,16 @@ public:
                        const RegionalSettings& settings, JournalStore& journal);
 
     Correction checkStartAt(const ClockReading& at, const ClockReading& now) const;
-    // Nothing runs: nothing to end, and Taken.
+    // Nothing runs: nothing to end, and Taken. While the clock reads earlier than the start,
+    // the clock cannot bound the end: only an end before the start is refused.
     Correction checkStopAt(const ClockReading& at, const ClockReading& now) const;
     bool runsLong(const ClockReading& now) const;
-    // How long the running measurement has run by `now`, as its Stop would write it; zero idle.
+    // The clock reads earlier than the running measurement's start, to the second its lines
+    // print: put back since, or the start taken on another computer's clock. A Stop now would
+    // write a negative total, so the end has to be given.
+    bool clockBeforeStart(const ClockReading& now) const { return elapsed(now).count() < 0; }
+    // How long the running measurement has run by `now`, as its Stop would write it (below
+    // zero while clockBeforeStart); zero idle.
     std::chrono::seconds elapsed(const ClockReading& now) const;
 
     // Takes the state the journal's history reached, or one restored after a crash.

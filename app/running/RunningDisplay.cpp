@@ -36,7 +36,10 @@ RunningDisplay::RunningDisplay(QWidget& window, QPushButton& button, TMemo& memo
 RunningDisplay::~RunningDisplay() = default;
 
 QString RunningDisplay::runningTime(std::chrono::seconds elapsed) {
-    const long long seconds = std::max<long long>(0, elapsed.count());
+    if (elapsed.count() < 0) {
+        return QStringLiteral("часы на %1 раньше начала").arg(runningTime(-elapsed));
+    }
+    const long long seconds = elapsed.count();
     return QStringLiteral("%1:%2:%3")
         .arg(seconds / 3600)
         .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))

@@ -39,7 +39,8 @@ public:
     // Reads the clock and shows what it says now; the display's own timer calls it once a second.
     void refresh();
 
-    // "H:MM:SS", as the running time is shown.
+    // "H:MM:SS", as the running time is shown; while the clock reads earlier than the start,
+    // by how much, in words: never a time of 0:00:00 that is not so.
     static QString runningTime(std::chrono::seconds elapsed);
     // "Измерение «name» идёт с <its start> — H:MM:SS.", or without the name when it has none.
     static QString describe(const journal::MeasurementStart& start, const journal::ClockReading& now,

@@ -153,6 +153,30 @@ TEST_F(Recorder, StartAndStopAtAGivenMoment) {
     }
 }
 
+// A measurement started by a clock two hours ahead (put back since, or another computer's)
+// cannot stop now without a negative total: the end is to be given, anything from its start
+// on is taken, and its total is the difference of its stamps.
+TEST_F(Recorder, AClockPutBackLeavesTheEndToBeGiven) {
+    using journal::Correction;
+    clock.set(2026, 12, 30, 11, 9, 16);
+    recorder.start("Отстаивание", clock.reading, settings, journal);
+    clock.set(2026, 12, 30, 9, 10, 0);
+    EXPECT_TRUE(recorder.clockBeforeStart(clock.reading));
+    EXPECT_EQ(recorder.elapsed(clock.reading).count(), -(1 * 3600 + 59 * 60 + 16));
+    EXPECT_EQ(recorder.checkStopAt(clock.reading, clock.reading), Correction::EndBeforeStart);
+    FixedClock end;
+    end.set(2026, 12, 30, 11, 20, 0);
+    EXPECT_EQ(recorder.checkStopAt(end.reading, clock.reading), Correction::Taken);
+    recorder.stop(end.reading, settings, journal);
+    EXPECT_EQ(journal.text(), "Отстаивание начало: 30.12.2026 11:09:16\r\n"
+                              "            Конец: 30.12.2026 11:20:00\r\n"
+                              "            Всего веремни:  0:10:44\r\n");
+    // Idle, or the same second as the start, is no clock put back.
+    EXPECT_FALSE(recorder.clockBeforeStart(clock.reading));
+    recorder.start("", clock.reading, settings, journal);
+    EXPECT_FALSE(recorder.clockBeforeStart(clock.reading));
+}
+
 TEST_F(Recorder, ALongOrYesterdaysMeasurementIsOneLeftRunning) {
     struct Case {
         std::array<unsigned, 3> from; // day, hour, minute

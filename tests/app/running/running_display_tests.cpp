@@ -226,6 +226,42 @@ private slots:
         QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
     }
 
+    // A measurement started by a clock two hours ahead, the clock then put right: the title
+    // says the clock reads earlier than the start, and Stop asks for the end rather than write
+    // a negative total, with nothing else to choose but Отмена.
+    void aClockPutBackHasTheEndGivenAndNothingNegativeWritten() {
+        window->clock.set(2026, 12, 30, 11, 9, 16);
+        start(QStringLiteral("Отстаивание"));
+        window->clock.set(2026, 12, 30, 9, 10, 0);
+        form->findChild<RunningDisplay*>()->refresh();
+        QVERIFY2(form->windowTitle().startsWith(QStringLiteral("Отстаивание часы на 1:59:16 раньше начала — ")),
+                 qPrintable(form->windowTitle()));
+        QStringList buttons;
+        QString defaultButton;
+        OnTop answers({[&](QWidget& top) {
+                           auto* box = qobject_cast<QMessageBox*>(&top);
+                           QVERIFY2(box, "no question came");
+                           for (QAbstractButton* button : box->buttons()) {
+                               buttons << button->text();
+                           }
+                           defaultButton = box->defaultButton()->text();
+                           QVERIFY2(box->text().contains(QStringLiteral("раньше начала измерения")), qPrintable(box->text()));
+                           QTest::keyClick(box, Qt::Key_Return);
+                       },
+                       answerMoment({"30.12.2026 09:10:00", "30.12.2026 11:20:00"},
+                                    {QStringLiteral("Конец измерения не может быть раньше его начала, "
+                                                    "30.12.2026 11:09:16.")})});
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QTRY_VERIFY(answers.done());
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{QStringLiteral("Отмена"), QStringLiteral("Указать время…")}));
+        QCOMPARE(defaultButton, QStringLiteral("Указать время…"));
+        QCOMPARE(form->session().text(), std::string("Отстаивание начало: 30.12.2026 11:09:16\r\n"
+                                                     "            Конец: 30.12.2026 11:20:00\r\n"
+                                                     "            Всего веремни:  00:10:44\r\n"));
+        QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
+    }
+
     // The totals open follow the journal: after a Stop they count it, the day chosen stays
     // chosen, the one running shows the time it has run, and a measurement undone goes again.
     void theTotalsFollowTheJournal() {
