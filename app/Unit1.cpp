@@ -454,32 +454,32 @@ void TForm1::MenuItem1Click() {
 
 void TForm1::MenuItem2Click() { loadJournalFile(false); }
 
-bool TForm1::loadJournalFile(bool missingIsEmpty) {
+TForm1::Loaded TForm1::loadJournalFile(bool missingIsEmpty, const QString& afterRefusal) {
     std::error_code ec;
     if (missingIsEmpty && !std::filesystem::exists(std::filesystem::path(journal::kJournalFileName), ec)) {
-        return true;
+        return Loaded::Shown;
     }
     std::optional<std::string> bytes;
     try {
         bytes = loading_->readAside([this] { return keeper_->read(); });
     } catch (const journal::JournalTooLarge& tooLarge) {
-        tellTooLarge(this, QStringLiteral("Журнал «research.txt» не показан"), tooLarge.limit());
-        return false;
+        tellTooLarge(this, QStringLiteral("Журнал «research.txt» не показан"), tooLarge.limit(), afterRefusal);
+        return Loaded::Refused;
     }
     if (!bytes) {
-        return false;
+        return Loaded::Stopped;
     }
     if (const std::optional<journal::ShowRefusal> refusal = journal::refusalOf(*bytes, kShowLimits)) {
-        tellRefusal(this, QStringLiteral("Журнал «research.txt» не показан"), *refusal);
-        return false;
+        tellRefusal(this, QStringLiteral("Журнал «research.txt» не показан"), *refusal, afterRefusal);
+        return Loaded::Refused;
     }
     // Loading what is shown already leaves caret, undo history and text alone.
     if (!session_->holds(*bytes) && !replaceJournal(std::move(*bytes), journal::VersionReason::Load)) {
-        return false;
+        return Loaded::Stopped;
     }
     session_->markSaved();
     recovery_->update();
-    return true;
+    return Loaded::Shown;
 }
 
 bool TForm1::replaceJournal(std::string bytes, journal::VersionReason reason) {
@@ -654,14 +654,51 @@ bool TForm1::mayClose() {
     return closing;
 }
 
+// A measurement left alone belongs to the journal saved in its folder, which is shown for it.
+// Where that cannot be (refused, unreadable, its load stopped), the measurement runs on all
+// the same, in the journal the window shows, and the window says so: its Stop writes its start
+// again, then its end and total, to be saved or joined to research.txt.
+void TForm1::showFolderJournalFor(const journal::MeasurementStart& running) {
+    const QString name = QString::fromStdString(journal::procedureNameOf(running));
+    const QString runsOn =
+        (name.isEmpty() ? QStringLiteral("Измерение идёт дальше") : QStringLiteral("Измерение «%1» идёт дальше").arg(name)) +
+        QStringLiteral(" в журнале окна. Stop запишет в него начало измерения, конец и итог; журнал можно сохранить "
+                       "в «research.txt» (прежний файл останется среди прежних версий, и его можно будет присоединить) "
+                       "или сохранить позже.");
+    QString notShown;
+    try {
+        switch (loadJournalFile(true, runsOn)) {
+        case Loaded::Shown:
+        case Loaded::Refused: // and said so, with what becomes of the measurement
+            return;
+        case Loaded::Stopped:
+            notShown = QStringLiteral("Загрузка журнала «research.txt» остановлена.");
+            break;
+        }
+    } catch (const std::exception& failed) {
+        notShown = QStringLiteral("Журнал «research.txt» не показан: %1").arg(QString::fromUtf8(failed.what()));
+    }
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Журнал не показан"),
+                    notShown + QStringLiteral("\n\n") + runsOn, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 void TForm1::offerRecovery() {
     const auto restore = [this](const std::optional<std::string>& bytes, const std::optional<std::string>& measurement) {
-        // A measurement left alone belongs to the journal saved in its folder.
-        if (bytes ? !replaceJournal(*bytes, journal::VersionReason::Restore) : !loadJournalFile(true)) {
+        const journal::RecorderState running = measurement ? journal::parseMeasurement(*measurement) : std::nullopt;
+        if (bytes) {
+            // A load of the copy stopped half-way leaves it, and its measurement, for next time.
+            if (!replaceJournal(*bytes, journal::VersionReason::Restore)) {
+                return false;
+            }
+        } else if (running) {
+            showFolderJournalFor(*running);
+        } else if (loadJournalFile(true) != Loaded::Shown) {
             return false;
         }
         // The measurement that ran when the program ended runs on, from its own start.
-        if (const journal::RecorderState running = measurement ? journal::parseMeasurement(*measurement) : std::nullopt) {
+        if (running) {
             Recorder.follow(running);
             Edit1->setText(QString::fromStdString(journal::procedureNameOf(*running)));
         }

@@ -127,7 +127,12 @@ private:
     // Loads research.txt, as Загрузить does; false when the user stopped a long load or the
     // file was refused, both changing nothing. A
     // missing research.txt is an empty journal and leaves the journal shown as it is.
-    bool loadJournalFile(bool missingIsEmpty);
+    // How a load of research.txt ended: shown (or nothing to show), refused with its reason
+    // told, or stopped by the user.
+    enum class Loaded { Shown, Refused, Stopped };
+    // `afterRefusal`: what a refusal to show the file says after its reason.
+    Loaded loadJournalFile(bool missingIsEmpty, const QString& afterRefusal = {});
+    void showFolderJournalFor(const journal::MeasurementStart& running);
     // The journal no taller than leaves the client area `heightAvailable` (none when 0).
     void fitToFont(int heightAvailable);
     void openWhereDesigned();

@@ -7,8 +7,9 @@ namespace {
 
 QString number(std::uintmax_t n) { return QLocale(QLocale::Russian).toString(static_cast<qulonglong>(n)); }
 
-void tell(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Журнал не показан"), text, QMessageBox::Ok, parent);
+void tell(QWidget* parent, const QString& text, const QString& after) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Журнал не показан"),
+                    after.isEmpty() ? text : text + QStringLiteral("\n\n") + after, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -29,8 +30,8 @@ QString refusalText(const QString& refused, const journal::ShowRefusal& refusal)
     return QStringLiteral("%1: %2. %3").arg(refused, why, kNothingChanged);
 }
 
-void tellRefusal(QWidget* parent, const QString& refused, const journal::ShowRefusal& refusal) {
-    tell(parent, refusalText(refused, refusal));
+void tellRefusal(QWidget* parent, const QString& refused, const journal::ShowRefusal& refusal, const QString& after) {
+    tell(parent, refusalText(refused, refusal), after);
 }
 
 QString tooLargeText(const QString& refused, std::uintmax_t limit) {
@@ -39,6 +40,6 @@ QString tooLargeText(const QString& refused, std::uintmax_t limit) {
         .arg(refused, number(limit), kNothingChanged);
 }
 
-void tellTooLarge(QWidget* parent, const QString& refused, std::uintmax_t limit) {
-    tell(parent, tooLargeText(refused, limit));
+void tellTooLarge(QWidget* parent, const QString& refused, std::uintmax_t limit, const QString& after) {
+    tell(parent, tooLargeText(refused, limit), after);
 }

@@ -12,8 +12,10 @@ class QWidget;
 // that the journal shown is as it was. `refused` opens the sentence ("Журнал «research.txt»
 // не показан").
 QString refusalText(const QString& refused, const journal::ShowRefusal& refusal);
-// Says so in an information box: a refusal that changes nothing is no error.
-void tellRefusal(QWidget* parent, const QString& refused, const journal::ShowRefusal& refusal);
+// Says so in an information box: a refusal that changes nothing is no error. `after`, when
+// given, is a paragraph of its own after it.
+void tellRefusal(QWidget* parent, const QString& refused, const journal::ShowRefusal& refusal,
+                 const QString& after = {});
 // The same for a file over the load limit of `limit` bytes, refused before it was read.
 QString tooLargeText(const QString& refused, std::uintmax_t limit);
-void tellTooLarge(QWidget* parent, const QString& refused, std::uintmax_t limit);
+void tellTooLarge(QWidget* parent, const QString& refused, std::uintmax_t limit, const QString& after = {});

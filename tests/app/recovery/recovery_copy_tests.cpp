@@ -233,6 +233,76 @@ private slots:
         QVERIFY(QDir(named(directory)).entryList({"*.measurement"}, QDir::Files).isEmpty());
     }
 
+    // A measurement restored over research.txt that ends in another procedure's open start
+    // (saved while that one ran) stops as itself: its start line written again, and a total
+    // that is the difference of its own stamps.
+    void aRestoredMeasurementStopsAsItselfUnderAnotherOpenStart() {
+        const std::string alpha = "Alpha начало: 5/1/24 8:00:00\r\n";
+        {
+            auto form = newWindow();
+            form->Edit1->setText(QStringLiteral("Alpha"));
+            QTest::mouseClick(form->Button1, Qt::LeftButton);
+            form->MenuItem1Click();
+            clock.set(2024, 5, 1, 8, 0, 5);
+            QTest::mouseClick(form->Button1, Qt::LeftButton);
+            clock.set(2024, 5, 1, 8, 0, 10);
+            form->Edit1->setText(QStringLiteral("Beta"));
+            QTest::mouseClick(form->Button1, Qt::LeftButton);
+            windowtest::BoxAnswerer discard(windowtest::press(QStringLiteral("Не сохранять")));
+            QVERIFY(form->close());
+            QVERIFY(discard.seen);
+        }
+        QCOMPARE(testsupport::readFile("research.txt"), alpha);
+        clock.set(2024, 5, 1, 8, 0, 31);
+        auto form = newWindow();
+        windowtest::BoxAnswerer restore(pressDefault);
+        form->offerRecovery();
+        QVERIFY2(restore.text.contains(QStringLiteral("Измерение «Beta» идёт с 5/1/24 8:00:10 — 0:00:21.")),
+                 qPrintable(restore.text));
+        QCOMPARE(form->session().text(), alpha);
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(form->session().text(), alpha + "Beta начало: 5/1/24 8:00:10\r\n"
+                                                 "            Конец: 5/1/24 8:00:31\r\n"
+                                                 "            Всего веремни:  0:00:21\r\n");
+        form->session().markSaved();
+    }
+
+    // Where research.txt cannot be shown any more (a line too long for the window, say), the
+    // restored measurement runs on all the same in the window's journal, and the window says
+    // why and what Stop will do; Stop writes it whole, and it is offered no more.
+    void aRestoreOverAResearchTxtRefusedStillBringsTheMeasurementBack() {
+        {
+            auto form = newWindow();
+            form->Edit1->setText(QStringLiteral("Beta"));
+            QTest::mouseClick(form->Button1, Qt::LeftButton);
+            windowtest::BoxAnswerer discard(windowtest::press(QStringLiteral("Не сохранять")));
+            QVERIFY(form->close());
+        }
+        const std::string refused = std::string(40 << 10, 'x') + "\r\n";
+        testsupport::writeFile("research.txt", refused);
+        clock.set(2024, 5, 1, 8, 1, 0);
+        auto form = newWindow();
+        windowtest::BoxAnswerer restore(pressDefault, holding(QStringLiteral("Восстановить его?")));
+        windowtest::BoxAnswerer told(windowtest::press(QMessageBox::Ok), holding(QStringLiteral("не показан")));
+        form->offerRecovery();
+        QVERIFY(restore.seen);
+        QVERIFY(told.seen);
+        QVERIFY2(told.text.contains(QStringLiteral("Измерение «Beta» идёт дальше в журнале окна. Stop запишет в него "
+                                                   "начало измерения, конец и итог")),
+                 qPrintable(told.text));
+        QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
+        QVERIFY2(form->windowTitle().startsWith(QStringLiteral("Beta 0:01:00 — ")), qPrintable(form->windowTitle()));
+        QVERIFY(form->session().isEmpty());
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(form->session().text(), std::string("Beta начало: 5/1/24 8:00:00\r\n"
+                                                     "            Конец: 5/1/24 8:01:00\r\n"
+                                                     "            Всего веремни:  0:01:00\r\n"));
+        QCOMPARE(testsupport::readFile("research.txt"), refused);
+        form->session().markSaved();
+        form.reset();
+        QVERIFY(RecoveryCopy::orphans(directory).empty());
+    }
+
     void closingWithDiscardLeavesNoJournal() {
         auto form = newWindow();
         QTest::keyClicks(form->Memo1, "typed");
