@@ -49,7 +49,7 @@ fuzz() {
         local found
         found=$(sed -n 's/.*Test unit written to //p' "$log" | tail -n 1)
         echo "$name: FAILED (exit $status) after ${runs:-?} executions${found:+, input saved as $found}"
-        grep -E '^(==[0-9]+==ERROR|SUMMARY|memo_fuzzer|version_fuzzer|measurements_fuzzer|[^ ]*: runtime error)' "$log" | head -n 20 || true
+        grep -E '^(==[0-9]+==ERROR|SUMMARY|memo_fuzzer|version_fuzzer|measurements_fuzzer|[^ ]*: runtime error)' "$log" | sed -n 1,20p || true
         echo "  full log: $log"
         failed=$((failed + 1))
     fi

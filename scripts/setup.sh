@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, and only those that are missing.
 # Quiet when everything is already there.
-# Usage: scripts/setup.sh [run|test|bench|icons|fuzz|windows|windows-package|windows-sdk|package]...
+# Usage: scripts/setup.sh [run|test|bench|icons|fuzz|windows|windows-package|windows-sdk|package|repeat]...
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev)
@@ -24,6 +24,8 @@ windows_package=(nsis zip)
 windows_sdk=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
              dpkg-dev cmake ninja-build qt6-base-dev qt6-base-dev-tools perl python3)
 package=(dpkg-dev)
+# scripts/test.sh repeat with BUSY_CORES: cores kept busy meanwhile.
+repeat=(stress-ng)
 
 wanted=("${build[@]}" "${run[@]}")
 for what in "$@"; do
@@ -37,7 +39,8 @@ for what in "$@"; do
         windows-package) wanted+=("${windows_package[@]}") ;;
         windows-sdk) wanted+=("${windows_sdk[@]}") ;;
         package) wanted+=("${package[@]}") ;;
-        *) echo "setup: unknown part '$what' (run, test, bench, icons, fuzz, windows, windows-package, windows-sdk, package)" >&2; exit 2 ;;
+        repeat) wanted+=("${repeat[@]}") ;;
+        *) echo "setup: unknown part '$what' (run, test, bench, icons, fuzz, windows, windows-package, windows-sdk, package, repeat)" >&2; exit 2 ;;
     esac
 done
 
@@ -58,7 +61,9 @@ fi
 # The end-to-end tests run the program in a Russian locale, as its users do; the Windows ones
 # in an English locale too.
 generate_locale() {
-    if ! locale -a 2>/dev/null | grep -qix "$1.utf8"; then
+    local locales
+    locales=$(locale -a 2>/dev/null || true)
+    if ! grep -qix "$1.utf8" <<<"$locales"; then
         echo "setup: generating the $1.UTF-8 locale"
         as_root localedef -i "$1" -c -f UTF-8 "$1.UTF-8"
     fi

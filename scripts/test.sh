@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Usage: scripts/test.sh [quick]
+# Usage: scripts/test.sh [quick | repeat N [LABEL|REGEX] [PRESET]]
 #
 # quick: the loop while working, a few minutes: the debug build, and the core's and the
 # window's tests (ctest -L 'core|window'); no end-to-end runs, sanitizers, fuzzers or Wine.
+#
+# repeat: runs the tests chosen (a label: core, window, e2e, package, windows; else a regular
+# expression of test names; all when none is given) of PRESET's build (debug unless given:
+# sanitize, tsan, windows) N times, and prints how many runs failed and, of each failure,
+# which test and its first lines, which name the case, the seed or the scenario. BUSY_CORES=K
+# keeps K cores busy meanwhile (stress-ng), as on a loaded CI machine. The proof that a test
+# cannot fail by chance: `BUSY_CORES=4 scripts/test.sh repeat 50 e2e_running sanitize`.
 #
 # Without an argument, what CI runs. Sets up, builds and runs every test: the whole suite, then
 # the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the core's tests
@@ -23,7 +30,9 @@ case "${1-}" in
         build_preset debug
         ctest --preset debug -L '^(core|window)$'
         exit ;;
-    *) echo "test.sh: unknown argument '$1' (quick, or none for every test)" >&2; exit 2 ;;
+    repeat)
+        exec scripts/repeat-tests.sh "${@:2}" ;;
+    *) echo "test.sh: unknown argument '$1' (quick, repeat, or none for every test)" >&2; exit 2 ;;
 esac
 
 scripts/setup.sh test

@@ -123,6 +123,15 @@ cache=${TIMEJOURNAL_SDK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/timejournal}
 sdk="$cache/qt-$qt_version-mingw64-$hash"
 marker="$sdk/.complete"
 
+# One build at a time: a second run (another clone's CI, a developer's own) waits here for the
+# first and then uses what it built, rather than build into the same work folder.
+mkdir -p "$cache"
+exec {lock}>"$sdk.lock"
+if ! flock -n "$lock"; then
+    say "another build of this Qt holds $sdk.lock; waiting for it"
+    flock "$lock"
+fi
+
 if [[ -f "$marker" ]]; then
     echo "$sdk"
     exit 0

@@ -23,7 +23,7 @@ keys() { xdotool windowactivate --sync "$window" key "$@"; }
 title() { look getwindowname "$window"; }
 running() { [[ "$(title)" == "Titration "* ]]; }
 idle() { [[ "$(title)" == "Фиксация времени"* ]]; }
-ends_with_total() { tail -n 1 research.txt 2>/dev/null | grep -qF "Всего веремни"; }
+ends_with_total() { [[ "$(tail -n 1 research.txt 2>/dev/null)" == *"Всего веремни"* ]]; }
 # How much is painted in the memo's empty space: the mean darkness of a strip below its top.
 memo_ink() {
     import -window "$window" "$work/shot.png"
@@ -52,8 +52,9 @@ wait_for "the program to end" 60 bash -c "! kill -0 $program_pid 2>/dev/null"
 # Day two: the next morning, nothing loaded, the note in the empty window.
 # AddressSanitizer's allocator deadlocks under libfaketime: a program built with it starts
 # the same day, and only the day's date goes unchecked.
+# The build says whether it is one (E2E_SANITIZED, from CMake).
 a_day_later=true
-! ldd "$program" 2>/dev/null | grep -q libasan || a_day_later=false
+[[ "${E2E_SANITIZED:-OFF}" != ON ]] || a_day_later=false
 if $a_day_later; then
     launcher=(env LD_PRELOAD="$clock_library" FAKETIME=+1d FAKETIME_DONT_FAKE_MONOTONIC=1 ${launcher[@]+"${launcher[@]}"})
 fi

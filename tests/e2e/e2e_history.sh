@@ -103,7 +103,11 @@ answer_box Return                            # "Восстановить"
 if $under_wine; then
     # The restored journal's copy, named by this program's own process number: the killed
     # one's again. "<number>-<random>.journal"
-    number_repeats() { copy_names | grep -vxF "$killed_copy" | grep -q "^${killed_copy%%-*}-"; }
+    number_repeats() {
+        local others
+        others=$(copy_names | grep -vxF "$killed_copy") || return 1
+        grep -q "^${killed_copy%%-*}-" <<<"$others"
+    }
     wait_for "the restarted program to have process number ${killed_copy%%-*} again, the case this road is for" 60 number_repeats
 fi
 xdotool key Tab space                        # the button, which reads Stop again

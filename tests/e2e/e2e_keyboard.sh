@@ -68,7 +68,7 @@ cmp -s <(head -c "$(stat -c %s "$work/journal")" research.txt) "$work/journal" |
 # Stopped, saved and closed, so that nothing of this test is kept for a later one to be offered
 # (under Wine the data folder is the one the Windows tests share).
 keys space
-stopped() { tail -n 1 research.txt | grep -qF "Всего веремни"; }
+stopped() { [[ "$(tail -n 1 research.txt)" == *"Всего веремни"* ]]; }
 keys ctrl+s
 wait_for "the measurement stopped and saved" 60 stopped
 keys alt+F4

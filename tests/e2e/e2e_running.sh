@@ -36,8 +36,16 @@ small_windows() {
         echo "$id $WIDTH $HEIGHT"
     done
 }
-tray_icon() { small_windows | awk '$2 <= 64 && $3 <= 64 && $2 > 4 {print $1; exit}' | grep .; }
-tray_menu() { small_windows | awk '$2 > 64 && $3 < 200 {print $1; exit}' | grep .; }
+# The first window that fits, printed; fails when none does. The windows are listed whole
+# before awk stops at the first fit, so that its early exit cannot fail the listing.
+first_small_window() {
+    local listed found
+    listed=$(small_windows)
+    found=$(awk "$1 {print \$1; exit}" <<<"$listed")
+    [[ -n "$found" ]] && echo "$found"
+}
+tray_icon() { first_small_window '$2 <= 64 && $3 <= 64 && $2 > 4'; }
+tray_menu() { first_small_window '$2 > 64 && $3 < 200'; }
 no_tray_icon() { ! tray_icon >/dev/null; }
 click_button() { xdotool mousemove --window "$window" 350 45 click 1; }
 
@@ -76,7 +84,7 @@ click_button                                   # Stop
 wait_for "the title without a measurement" 60 idle
 click_save
 most=$((SECONDS - started + 1))
-stopped() { tail -n 1 research.txt | grep -qF "Всего веремни"; }
+stopped() { [[ "$(tail -n 1 research.txt)" == *"Всего веремни"* ]]; }
 wait_for "research.txt to hold the second measurement" 60 stopped
 # The first measurement, then the second: its start, end and total right after it.
 tail -n 3 research.txt >"$work/closed"
@@ -89,7 +97,7 @@ wait_for "the running time in the title" 60 running_title
 started=$SECONDS
 # Wine's explorer gives the keyboard to its tray when the icon comes: the window takes it back.
 xdotool windowactivate --sync "$window" key ctrl+s
-saved_start() { tail -n 1 research.txt | grep -qF "Отстаивание начало: "; }
+saved_start() { [[ "$(tail -n 1 research.txt)" == *"Отстаивание начало: "* ]]; }
 wait_for "research.txt to end with the start" 60 saved_start
 kill -9 "$program_pid"
 wait "$program_pid" 2>/dev/null || true

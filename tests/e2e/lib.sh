@@ -115,7 +115,7 @@ program_alive() {
 # process: the window of a program just killed may not be gone from the server yet.
 main_window_focused() {
     program_alive
-    window=$(look search --onlyvisible --pid "$program_pid" --name "^Фиксация времени" | head -n1) || true
+    window=$(look search --onlyvisible --pid "$program_pid" --name "^Фиксация времени" | sed -n 1p) || true
     [[ -n "$window" ]] && timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null
 }
 

@@ -68,22 +68,22 @@ ldd "$program" >"$work/ldd" || fail "ldd failed on the installed program"
 for needed in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     path=$(awk -v lib="$needed" '$1 == lib { print $3 }' "$work/ldd")
     [[ -n "$path" ]] || fail "ldd does not resolve $needed"
-    owner=$(dpkg -S "$path" 2>/dev/null | head -n 1 | cut -d: -f1) ||
-        owner=$(dpkg -S "$(realpath "$path")" | head -n 1 | cut -d: -f1)
+    owner=$(dpkg -S "$path" 2>/dev/null | sed -n '1s/:.*//p') ||
+        owner=$(dpkg -S "$(realpath "$path")" | sed -n '1s/:.*//p')
     [[ ",$depends," =~ [,\ ]"$owner"[\ ,] ]] || fail "$needed comes from $owner, which Depends does not name"
     echo "$needed: $owner"
 done
 
 echo "== the version in the manual page and the metadata"
-man_title=$(gzip -dc "$work/root/usr/share/man/man1/timejournal.1.gz" | head -n 1)
+man_title=$(gzip -dc "$work/root/usr/share/man/man1/timejournal.1.gz" | sed -n 1p)
 [[ $man_title == *"\"timejournal $version\""* ]] || fail "the manual page names another version: $man_title"
 grep -qF "<release version=\"$version\"" "$work/root/usr/share/metainfo/org.timejournal.TimeJournal.metainfo.xml" ||
     fail "the metadata's release is not $version"
 
 echo "== the installed program"
 if [[ -n "$probe" ]]; then
-    "$probe" "$program" | grep -qx "FileVersion=$version" ||
-        fail "the installed program lost its version data: $("$probe" "$program")"
+    probed=$("$probe" "$program")
+    grep -qx "FileVersion=$version" <<<"$probed" || fail "the installed program lost its version data: $probed"
 fi
 mkdir -p "$work/run"
 status=0

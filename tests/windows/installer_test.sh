@@ -91,7 +91,7 @@ documents=$(winepath -u "${link[2]}") || fail "winepath of ${link[2]}"
 installed_program() {
     local pid
     for pid in $(pgrep -f 'AppData.Local.Programs.timejournal.timejournal\.exe'); do
-        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+        if grep -qxF "WINEPREFIX=$WINEPREFIX" < <(tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null); then
             echo "$pid"
             return 0
         fi
