@@ -130,9 +130,10 @@ xdotool key Tab space                        # Start
 wait_for_copy " начало: "
 xdotool key Tab ctrl+z                       # the memo; the Start undone, nothing unsaved
 wait_for "the copy to go with the undone Start" 60 no_copies
+# The bound of its total counts from before the key: the program takes its start there.
+first_start=$SECONDS
 xdotool key shift+Tab space                  # the button: Start again, not Stop
 wait_for_copy " начало: "
-first_start=$SECONDS
 xdotool key space                            # Stop
 wait_for_copy " Конец: "
 xdotool key Tab ctrl+z                       # the Stop undone: the measurement runs again

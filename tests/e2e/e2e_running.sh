@@ -65,9 +65,11 @@ wait_for "the tray's icon to go" 60 no_tray_icon
 wait_for_copy "Всего веремни"
 
 # Closed with "Сохранить" while a measurement runs: kept, and Stop at the next start ends it.
+# The bound of its total counts from before the click: the program takes its start there, and
+# a loaded machine may show the title a second or more later.
+started=$SECONDS
 click_button                                   # Start again
 wait_for "the running time in the title" 60 running_title
-started=$SECONDS
 xdotool windowfocus --sync "$window" key alt+F4
 answer_box Return                              # "Сохранить"
 wait_for "the program to end" 60 bash -c "! kill -0 $program_pid 2>/dev/null"
@@ -92,9 +94,9 @@ expect_one_measurement "$work/closed" "the measurement across the close" 2 "$mos
 
 # Start, Ctrl+S, then a kill, as a power cut: nothing is unsaved, and the measurement is still
 # offered back, its Stop right below its start.
+started=$SECONDS
 click_button                                   # Start
 wait_for "the running time in the title" 60 running_title
-started=$SECONDS
 # Wine's explorer gives the keyboard to its tray when the icon comes: the window takes it back.
 xdotool windowactivate --sync "$window" key ctrl+s
 saved_start() { [[ "$(tail -n 1 research.txt)" == *"Отстаивание начало: "* ]]; }
