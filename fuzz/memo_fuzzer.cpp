@@ -570,16 +570,23 @@ private:
         selection.setPosition(from);
         selection.setPosition(to, QTextCursor::KeepAnchor);
         memo_.setTextCursor(selection);
-        QTextCursor block(memo_.document());
-        block.beginEditBlock();
         memo_.cut(); // with no selection, the clipboard keeps what it had
         QTextCursor caret(memo_.document());
         caret.setPosition(reachable(*memo_.document(), target));
         const auto at = static_cast<std::size_t>(caret.position());
+        // The caret moves between the two as a user moves it, with the cut's edit done and its
+        // lines laid out: a view's caret is never placed inside an edit still open.
         memo_.setTextCursor(caret);
         const QString pasted = QGuiApplication::clipboard()->text();
+        // The paste joins the cut's step, when there was a cut.
+        QTextCursor join(memo_.document());
+        if (from != to) {
+            join.joinPreviousEditBlock();
+        }
         memo_.paste();
-        block.endEditBlock();
+        if (from != to) {
+            join.endEditBlock();
+        }
         if (from == to && pasted.isEmpty()) {
             return;
         }
