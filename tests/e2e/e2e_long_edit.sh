@@ -5,8 +5,10 @@
 # after the start of the last slice the load shows, where a slice's line break meets the last
 # run of lines the journal is kept in.
 # Usage: e2e_long_edit.sh PROGRAM
+# With a launcher (E2E_LAUNCHER=wine), the Windows program runs under it.
 set -euo pipefail
 program=$(realpath "$1")
+read -r -a launcher <<<"${E2E_LAUNCHER:-}"
 source "$(dirname "$0")/lib.sh"
 
 title() { look getwindowname "$window"; }
