@@ -30,7 +30,7 @@
 #include "platform/FileVersionInfo.h"
 #include "platform/FreedMemory.h"
 #include "memo/JournalMemo.h"
-#include "memo/JournalSession.h"
+#include "session/JournalSession.h"
 #include "recovery/RecoveryCopy.h"
 #include "recovery/RecoveryQuestion.h"
 #include "running/MomentQuestion.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "memo/JournalSession.h"
+#include "session/JournalSession.h"
 
 class QAction;
 class QMainWindow;

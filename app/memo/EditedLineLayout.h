@@ -2,6 +2,8 @@
 
 #include <QPlainTextDocumentLayout>
 
+#include "session/FilledLayout.h"
+
 // The plain-text layout, laying out each line by itself and never the whole document.
 //
 // The stock layout keeps track of the widest line, for a horizontal scroll bar; whenever
@@ -11,7 +13,7 @@
 // large part of a second, and the layouts cost more memory than the text. The memo wraps
 // its lines and has no horizontal scroll bar, so the widest line is of no use to it; this
 // layout does what the stock one does, line by line, without it.
-class EditedLineLayout : public QPlainTextDocumentLayout {
+class EditedLineLayout : public QPlainTextDocumentLayout, public FilledLayout {
     Q_OBJECT
 
 public:
@@ -21,7 +23,7 @@ public:
 
     // While a document is filled before anyone sees it, its lines are laid out only once
     // shown: a line that grows slice by slice would otherwise be laid out again at each.
-    void setFilling(bool filling) { filling_ = filling; }
+    void setFilling(bool filling) override { filling_ = filling; }
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;

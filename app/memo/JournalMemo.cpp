@@ -1,7 +1,7 @@
 #include "JournalMemo.h"
 
 #include "EditedLineLayout.h"
-#include "JournalDocument.h"
+#include "session/JournalDocument.h"
 #include "MemoDocument.h"
 #include "SelectionMimeData.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "JournalSession.h"
+#include "session/JournalSession.h"
 
 class MemoDocument;
 class QMimeData;

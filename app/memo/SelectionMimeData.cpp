@@ -1,6 +1,6 @@
 #include "SelectionMimeData.h"
 
-#include "JournalDocument.h"
+#include "session/JournalDocument.h"
 
 #include <stdexcept>
 

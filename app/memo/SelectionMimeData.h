@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "JournalRuns.h"
+#include "session/JournalRuns.h"
 
 class QTextDocument;
 

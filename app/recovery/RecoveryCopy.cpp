@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "errorbox/Application.h"
-#include "memo/JournalSession.h"
+#include "session/JournalSession.h"
 #include "platform/UserDataFolder.h"
 #include "journal/JournalFile.h"
 #include "journal/PathText.h"

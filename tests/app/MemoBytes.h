@@ -5,9 +5,9 @@
 #include <string>
 
 #include "journal/Journal.h"
-#include "memo/JournalDocument.h"
+#include "session/JournalDocument.h"
 #include "memo/JournalMemo.h"
-#include "memo/JournalSession.h"
+#include "session/JournalSession.h"
 
 // Shared by the memo's tests, its fuzzer and its benchmark: header only, as the fuzzer and
 // the benchmark are built without the tests.

@@ -21,7 +21,7 @@
 #include "AppTestMain.h"
 #include "MemoBytes.h"
 #include "loading/JournalLoading.h"
-#include "memo/JournalBuild.h"
+#include "session/JournalBuild.h"
 #include "memo/JournalMemo.h"
 #include "recovery/RecoveryCopy.h"
 #include "TestSupport.h"

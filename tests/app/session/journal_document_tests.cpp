@@ -7,8 +7,8 @@
 
 #include "AppTestMain.h"
 #include "journal/Journal.h"
-#include "memo/JournalBuild.h"
-#include "memo/JournalDocument.h"
+#include "session/JournalBuild.h"
+#include "session/JournalDocument.h"
 
 namespace {
 

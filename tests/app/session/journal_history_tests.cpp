@@ -9,9 +9,9 @@
 #include "AppTestMain.h"
 #include "journal/Journal.h"
 #include "journal/Recorder.h"
-#include "memo/JournalBuild.h"
-#include "memo/JournalDocument.h"
-#include "memo/JournalHistory.h"
+#include "session/JournalBuild.h"
+#include "session/JournalDocument.h"
+#include "session/JournalHistory.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include "JournalBuild.h"
 
-#include "EditedLineLayout.h"
+#include "FilledLayout.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -82,7 +83,7 @@ void JournalBuild::step() {
 }
 
 void JournalBuild::filling(bool filling) {
-    if (auto* layout = document_.findChild<EditedLineLayout*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (auto* layout = dynamic_cast<FilledLayout*>(document_.documentLayout())) {
         layout->setFilling(filling);
     }
 }

@@ -17,7 +17,7 @@
 #include "journal/JournalFile.h"
 #include "journal/JournalKeeper.h"
 #include "memo/JournalMemo.h"
-#include "memo/JournalSession.h"
+#include "session/JournalSession.h"
 
 namespace fs = std::filesystem;
 
