@@ -347,7 +347,7 @@ public:
             }
             break;
         }
-        case 5: // cut, then paste elsewhere, as one step
+        case 5: // cut, then paste elsewhere: a step each
             cutAndPaste(from, to, step.position % 7);
             break;
         case 6:
@@ -570,32 +570,39 @@ private:
         selection.setPosition(from);
         selection.setPosition(to, QTextCursor::KeepAnchor);
         memo_.setTextCursor(selection);
-        memo_.cut(); // with no selection, the clipboard keeps what it had
+        // Each in an edit of its own, as the user's keys make them: the document would merge
+        // one into the other's step otherwise.
+        {
+            QTextCursor block(memo_.document());
+            block.beginEditBlock();
+            memo_.cut(); // with no selection, the clipboard keeps what it had
+            block.endEditBlock();
+        }
+        if (from != to) {
+            Model next = history_.current();
+            next.units.erase(next.units.begin() + std::min(from, to), next.units.begin() + std::max(from, to));
+            history_.edited(std::move(next));
+        }
+        // The caret moves between the two as a user moves it, with the cut's edit done and its
+        // lines laid out: a view's caret is never placed inside an edit still open.
         QTextCursor caret(memo_.document());
         caret.setPosition(reachable(*memo_.document(), target));
         const auto at = static_cast<std::size_t>(caret.position());
-        // The caret moves between the two as a user moves it, with the cut's edit done and its
-        // lines laid out: a view's caret is never placed inside an edit still open.
         memo_.setTextCursor(caret);
         const QString pasted = QGuiApplication::clipboard()->text();
-        // The paste joins the cut's step, when there was a cut.
-        QTextCursor join(memo_.document());
-        if (from != to) {
-            join.joinPreviousEditBlock();
+        {
+            QTextCursor block(memo_.document());
+            block.beginEditBlock();
+            memo_.paste();
+            block.endEditBlock();
         }
-        memo_.paste();
-        if (from != to) {
-            join.endEditBlock();
+        if (!pasted.isEmpty()) {
+            Model next = history_.current();
+            const std::vector<Unit> added = Model::typed(pasted);
+            next.units.insert(next.units.begin() + static_cast<std::ptrdiff_t>(std::min(at, next.units.size())),
+                              added.begin(), added.end());
+            history_.edited(std::move(next));
         }
-        if (from == to && pasted.isEmpty()) {
-            return;
-        }
-        Model next = history_.current();
-        next.units.erase(next.units.begin() + std::min(from, to), next.units.begin() + std::max(from, to));
-        const std::vector<Unit> added = Model::typed(pasted);
-        next.units.insert(next.units.begin() + static_cast<std::ptrdiff_t>(std::min(at, next.units.size())), added.begin(),
-                          added.end());
-        history_.edited(std::move(next));
     }
 
     TMemo& memo_;
