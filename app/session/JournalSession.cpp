@@ -76,30 +76,28 @@ void JournalSession::watch(QTextDocument* doc) {
     });
     connect(doc, &QTextDocument::contentsChanged, this, [this, doc] {
         if (doc == shown_ && !changingItself_) {
+            // An undo or redo says where it ends up once it is done.
+            if (!undoing_) {
+                updateUnsaved();
+            }
             emit journalChanged();
         }
     });
-    connect(doc, &QTextDocument::modificationChanged, this, [this, doc](bool modified) {
-        // An undo or redo says where it ends up once it is done.
-        if (doc != shown_ || changingItself_ || undoing_) {
-            return;
-        }
-        if (!modified) {
-            // The document's own idea of unmodified is a place in its undo stack; only the
-            // bytes tell whether they are those on disk.
-            if (history_->differsFromSaved()) {
-                setModified(true);
-                return;
-            }
-            history_->markSaved();
-        }
-        emit modifiedChanged(modified);
-    });
 }
 
-void JournalSession::setModified(bool unsaved) {
-    const ChangingItself guard(changingItself_);
-    shown_->setModified(unsaved);
+void JournalSession::updateUnsaved() {
+    // The document's own idea of modified is a place in its undo stack, which typing deleted
+    // again, or a save in another journal of the history, leaves behind: only the bytes tell.
+    const bool unsaved = history_->differsFromSaved();
+    if (shown_->isModified() != unsaved) {
+        // The view's flag follows, for whatever shows it.
+        const ChangingItself guard(changingItself_);
+        shown_->setModified(unsaved);
+    }
+    if (unsaved != unsaved_) {
+        unsaved_ = unsaved;
+        emit modifiedChanged(unsaved);
+    }
 }
 
 bool JournalSession::isEmpty() const { return shown_->isEmpty(); }
@@ -107,7 +105,6 @@ bool JournalSession::isEmpty() const { return shown_->isEmpty(); }
 bool JournalSession::endsWithLineBreak() const { return ::endsWithLineBreak(*shown_); }
 
 void JournalSession::appendAtEnd(std::string_view bytes) {
-    const bool unsavedBefore = shown_->isModified();
     history_->dropFuture();
     const int positionsBefore = shown_->characterCount();
     {
@@ -117,9 +114,7 @@ void JournalSession::appendAtEnd(std::string_view bytes) {
         history_->runs().appended(shown_->characterCount() - positionsBefore, bytes);
         emit caretPlaced(cursor.position());
     }
-    if (shown_->isModified() != unsavedBefore) {
-        emit modifiedChanged(shown_->isModified());
-    }
+    updateUnsaved();
 }
 
 std::string JournalSession::text() const { return snapshot().joined(); }
@@ -188,7 +183,6 @@ void JournalSession::replace(std::unique_ptr<Preparation> prepared) {
     }
     emit aboutToReplace();
     prepared->finish();
-    const bool unsavedBefore = shown_->isModified();
     Preparation::Parts& parts = *prepared->parts_;
     // Where the history starts, the empty journal nobody touched goes: an undo never takes
     // the journal back to nothing.
@@ -196,37 +190,31 @@ void JournalSession::replace(std::unique_ptr<Preparation> prepared) {
     history_->add(caret(), std::exchange(parts.document, nullptr).data());
     history_->shownAnew(std::move(parts.runs), parts.marked.byteOrderMark);
     prepared.reset();
-    showAdded(unsavedBefore, 0, true);
+    showAdded(0, true);
     if (untouched) {
         history_->dropPast();
     }
 }
 
 void JournalSession::replaceWhole(const QString& text) {
-    const bool unsavedBefore = shown_->isModified();
     std::unique_ptr<QTextDocument> doc(newDocument());
     doc->setUndoRedoEnabled(false);
     QTextCursor(doc.get()).insertText(text, QTextCharFormat());
     doc->setUndoRedoEnabled(true);
     const int end = doc->characterCount() - 1;
     history_->addEdited(caret(), doc.release());
-    showAdded(unsavedBefore, end, true);
+    showAdded(end, true);
 }
 
-void JournalSession::showAdded(bool unsavedBefore, int caret, bool freshFormat) {
+void JournalSession::showAdded(int caret, bool freshFormat) {
     {
         const ChangingItself guard(changingItself_);
         shown_ = history_->document();
         emit documentShown(caret, freshFormat);
     }
     history_->bound();
-    // Unsaved exactly when its bytes are not those last loaded or saved.
-    const bool unsaved = history_->differsFromSaved();
-    setModified(unsaved);
+    updateUnsaved();
     emit journalChanged();
-    if (unsaved != unsavedBefore) {
-        emit modifiedChanged(unsaved);
-    }
 }
 
 void JournalSession::switchTo(std::size_t index) {
@@ -241,11 +229,9 @@ void JournalSession::switchTo(std::size_t index) {
         shown_ = history_->document();
         emit documentShown(std::clamp(reached.caret, 0, shown_->characterCount() - 1), false);
     }
-    // Unsaved exactly when its bytes are not those last loaded or saved.
-    setModified(history_->differsFromSaved());
     history_->bound();
+    updateUnsaved();
     emit journalChanged();
-    emit modifiedChanged(shown_->isModified());
     if (history_->recorderState() != recorderBefore) {
         emit recorderStateChanged();
     }
@@ -253,17 +239,7 @@ void JournalSession::switchTo(std::size_t index) {
 
 void JournalSession::markSaved() {
     history_->markSaved();
-    if (shown_->isModified()) {
-        setModified(false);
-        emit modifiedChanged(false);
-    }
-}
-
-bool JournalSession::hasUnsavedChanges() {
-    if (shown_->isModified() && !history_->differsFromSaved()) {
-        markSaved();
-    }
-    return shown_->isModified();
+    updateUnsaved();
 }
 
 bool JournalSession::canUndo() const { return shown_->isUndoAvailable() || history_->current() > 0; }
@@ -289,7 +265,6 @@ void JournalSession::redo() {
 }
 
 void JournalSession::stepWithin(bool undo) {
-    const bool before = shown_->isModified();
     QTextCursor cursor(shown_);
     cursor.setPosition(std::clamp(caret(), 0, shown_->characterCount() - 1));
     undoing_ = true;
@@ -301,16 +276,7 @@ void JournalSession::stepWithin(bool undo) {
     undoing_ = false;
     emit caretPlaced(cursor.position());
     const std::optional<journal::RecorderState> recorder = history_->stepReached();
-    // The document's own idea of unmodified is a place in its undo stack, which a save in
-    // another journal of the history, or typing that was deleted again, leaves behind: only
-    // the bytes tell.
-    const bool unsaved = history_->differsFromSaved();
-    if (unsaved != shown_->isModified()) {
-        setModified(unsaved);
-    }
-    if (unsaved != before) {
-        emit modifiedChanged(unsaved);
-    }
+    updateUnsaved();
     if (recorder && *recorder != history_->recorderState()) {
         history_->followRecorder(*recorder);
         emit recorderStateChanged();

@@ -107,10 +107,11 @@ public:
     // The journal's bytes are those on disk now, loaded or saved: unsaved changes are what
     // differs from them. Once they are empty, the journal's byte-order mark is gone.
     void markSaved();
-    // Whether the bytes differ from those last loaded or saved. A journal back at those bytes
-    // counts as unchanged again, however it got there (a character typed and deleted is no
-    // change), and says so with modifiedChanged.
-    bool hasUnsavedChanges();
+    // Whether the bytes differ from those last loaded or saved: the one comparison, kept as
+    // the journal changes. A journal back at those bytes counts as unchanged again, however
+    // it got there (a character typed and deleted is no change), and says so with
+    // modifiedChanged. The document's own modified flag only follows it, for the view.
+    bool hasUnsavedChanges() const { return unsaved_; }
     // Whether the journal's bytes begin with a byte-order mark, which its document does not show.
     bool hasByteOrderMark() const { return history_->byteOrderMark(); }
 
@@ -157,19 +158,20 @@ private:
     void watch(QTextDocument* doc);
     int caret() const { return caret_ ? caret_() : 0; }
     // Shows the journal the history just added, with the caret at `caret`.
-    void showAdded(bool unsavedBefore, int caret, bool freshFormat);
+    void showAdded(int caret, bool freshFormat);
     // Shows the journal at `index` of the history in the state it was left in.
     void switchTo(std::size_t index);
     // An undo or redo within the shown journal's own steps.
     void stepWithin(bool undo);
-    // The document's modified flag says whether the bytes differ from those on disk.
-    void setModified(bool unsaved);
+    // Compares the bytes with those last loaded or saved, and says so when that changed.
+    void updateUnsaved();
 
     NewDocument newDocument_;
     std::size_t sliceBytes_;
     std::function<int()> caret_;
     bool changingItself_ = false;
     bool undoing_ = false;
+    bool unsaved_ = false;
     // The document the view shows: the history's, once the session has shown it.
     QTextDocument* shown_ = nullptr;
     std::optional<JournalHistory> history_;

@@ -238,8 +238,8 @@ private slots:
                                           QStringLiteral(" альфа[*]"));
     }
 
-    // The title marks unsaved changes while there are any: typed, saved, typed and undone
-    // back to the saved bytes, and a running measurement's title too.
+    // The title marks unsaved changes while there are any: typed, saved, typed and undone or
+    // deleted back to the saved bytes, and a running measurement's title too.
     void theTitleMarksUnsavedChanges() {
         QVERIFY(!form->isWindowModified());
         form->Memo1->setFocus();
@@ -251,6 +251,11 @@ private slots:
         QVERIFY(form->isWindowModified());
         QTest::keySequence(form->Memo1, QKeySequence::Undo);
         QVERIFY(!form->isWindowModified());
+        QTest::keyClicks(form->Memo1, "d");
+        QVERIFY(form->isWindowModified());
+        QTest::keyClick(form->Memo1, Qt::Key_Backspace);
+        QVERIFY(!form->isWindowModified());
+        QVERIFY(!form->session().hasUnsavedChanges());
         clickButton();
         QVERIFY(form->isWindowModified());
         QVERIFY2(form->windowTitle().endsWith(QStringLiteral(" альфа[*]")), qPrintable(form->windowTitle()));
