@@ -88,7 +88,10 @@ void JournalSession::watch(QTextDocument* doc) {
 void JournalSession::updateUnsaved() {
     // The document's own idea of modified is a place in its undo stack, which typing deleted
     // again, or a save in another journal of the history, leaves behind: only the bytes tell.
-    const bool unsaved = history_->differsFromSaved();
+    setUnsaved(history_->differsFromSaved());
+}
+
+void JournalSession::setUnsaved(bool unsaved) {
     if (shown_->isModified() != unsaved) {
         // The view's flag follows, for whatever shows it.
         const ChangingItself guard(changingItself_);
@@ -114,7 +117,12 @@ void JournalSession::appendAtEnd(std::string_view bytes) {
         history_->runs().appended(shown_->characterCount() - positionsBefore, bytes);
         emit caretPlaced(cursor.position());
     }
-    updateUnsaved();
+    // Bytes added to the saved ones differ from them: the program's own append costs the same
+    // whatever the journal's length. (Bytes that bring an edited journal back to those on disk
+    // by chance count as unsaved until the next edit compares.)
+    if (!bytes.empty()) {
+        setUnsaved(true);
+    }
 }
 
 std::string JournalSession::text() const { return snapshot().joined(); }

@@ -165,6 +165,7 @@ private:
     void stepWithin(bool undo);
     // Compares the bytes with those last loaded or saved, and says so when that changed.
     void updateUnsaved();
+    void setUnsaved(bool unsaved);
 
     NewDocument newDocument_;
     std::size_t sliceBytes_;
