@@ -117,8 +117,8 @@ void BM_AppendMeasurement(benchmark::State& state) {
     const journal::RegionalSettings settings;
     journal::Recorder recorder;
     for (auto _ : state) {
-        recorder.toggle("Start", "Опыт", clock, settings, journal);
-        recorder.toggle("Stop", "", clock, settings, journal);
+        recorder.start("Опыт", clock.now(), settings, journal);
+        recorder.stop(clock.now(), settings, journal);
     }
 }
 

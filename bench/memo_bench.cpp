@@ -164,8 +164,8 @@ void BM_MemoAppend(benchmark::State& state) {
     const journal::RegionalSettings settings;
     journal::Recorder recorder;
     for (auto _ : state) {
-        recorder.toggle("Start", "Опыт", clock, settings, shown.session);
-        recorder.toggle("Stop", "", clock, settings, shown.session);
+        recorder.start("Опыт", clock.now(), settings, shown.session);
+        recorder.stop(clock.now(), settings, shown.session);
         QCoreApplication::processEvents();
     }
 }

@@ -487,9 +487,14 @@ private:
                 recorder_.start("p", at, settings_, session_);
             }
         } else {
-            const std::string_view caption = recorder_.caption();
-            model.toggle(caption, "p", clock_, settings_, next);
-            recorder_.toggle(caption, "p", clock_, settings_, session_);
+            // A press now, as the button's caption says.
+            if (state) {
+                model.stop(now, settings_, next);
+                recorder_.stop(now, settings_, session_);
+            } else {
+                model.start("p", now, settings_, next);
+                recorder_.start("p", now, settings_, session_);
+            }
         }
         next.recorder = model.state();
         history_.edited(std::move(next));

@@ -77,17 +77,6 @@ MeasurementStart Recorder::stop(const ClockReading& at, const RegionalSettings& 
     return ended;
 }
 
-std::string Recorder::toggle(std::string_view caption, std::string_view procedureName, const Clock& clock,
-                             const RegionalSettings& settings, JournalStore& journal) {
-    const ClockReading reading = clock.now();
-    if (caption == kStartCaption) {
-        start(procedureName, reading, settings, journal);
-    } else {
-        stop(reading, settings, journal);
-    }
-    return std::string(this->caption());
-}
-
 Correction Recorder::checkStartAt(const ClockReading& at, const ClockReading& now) const {
     return elapsedOnStamps(at.instant, now.instant).count() < 0 ? Correction::StartInTheFuture : Correction::Taken;
 }

@@ -95,13 +95,6 @@ public:
     // without its own start, and the measurement is not lost. Throws std::logic_error when
     // nothing runs.
     MeasurementStart stop(const ClockReading& at, const RegionalSettings& settings, JournalStore& journal);
-    // One click of the Start/Stop button, now, for a caller that holds only the caption it
-    // shows: "Start" starts a measurement, anything else ends the running one. The caption is
-    // only what the state shows; the state itself is this recorder's. Returns the caption
-    // for the state after the click.
-    std::string toggle(std::string_view caption, std::string_view procedureName, const Clock& clock,
-                       const RegionalSettings& settings, JournalStore& journal);
-
     Correction checkStartAt(const ClockReading& at, const ClockReading& now) const;
     // Nothing runs: nothing to end, and Taken. While the clock reads earlier than the start,
     // the clock cannot bound the end: only an end before the start is refused.

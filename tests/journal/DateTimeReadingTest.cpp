@@ -75,11 +75,10 @@ TEST(DatesRead, WhatTheRecorderWroteReadsBackToTheSameMoment) {
         testsupport::FixedClock clock;
         journal::InMemoryJournal journal;
         journal::Recorder recorder;
-        std::string caption{journal::kStartCaption};
         for (const Moment& m : moments) {
             clock.set(m.year, m.month, m.day, m.hour, m.minute, m.second);
-            caption = recorder.toggle(caption, "Опыт", clock, s.settings, journal);
-            caption = recorder.toggle(caption, "", clock, s.settings, journal);
+            recorder.start("Опыт", clock.now(), s.settings, journal);
+            recorder.stop(clock.now(), s.settings, journal);
         }
         const std::string bytes = journal.text();
         const DateTimeReader reader(s.settings, kToday);

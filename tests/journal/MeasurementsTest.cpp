@@ -56,11 +56,11 @@ struct Recording {
     void start(std::string_view name, unsigned day, unsigned hour, unsigned minute,
                unsigned second) {
         clock.set(2024, 5, day, hour, minute, second);
-        recorder.toggle(journal::kStartCaption, name, clock, settings, journal);
+        recorder.start(name, clock.now(), settings, journal);
     }
     void stop(unsigned day, unsigned hour, unsigned minute, unsigned second) {
         clock.set(2024, 5, day, hour, minute, second);
-        recorder.toggle(journal::kStopCaption, "", clock, settings, journal);
+        recorder.stop(clock.now(), settings, journal);
     }
     void note(std::string_view text) { journal.appendAtEnd(std::string(text) + "\r\n"); }
 };

@@ -27,7 +27,15 @@ struct Recorder : testing::Test {
     journal::Recorder recorder;
     std::string caption{"Start"};
 
-    void click(std::string_view name = "") { caption = recorder.toggle(caption, name, clock, settings, journal); }
+    // A press of the button, now: "Start" starts a measurement, anything else ends it.
+    void click(std::string_view name = "") {
+        if (caption == journal::kStartCaption) {
+            recorder.start(name, clock.now(), settings, journal);
+        } else {
+            recorder.stop(clock.now(), settings, journal);
+        }
+        caption = recorder.caption();
+    }
     const MeasurementStart& start() const { return *recorder.state(); }
 };
 
@@ -236,14 +244,11 @@ TEST_F(Recorder, EndLineCarriesTheDateOfTheStop) {
     EXPECT_NE(journal.text().find("Конец: 01.01.2025 1:00:00\r\n"), std::string::npos);
 }
 
-TEST_F(Recorder, EmptyNameAndUnterminatedJournalAndAnyOtherCaption) {
+TEST_F(Recorder, EmptyNameAndUnterminatedJournal) {
     journal = InMemoryJournal{"note typed without Enter"};
     clock.set(2024, 5, 1, 8, 0, 0);
     click("");
     EXPECT_EQ(journal.text(), "note typed without Enter\r\n начало: 01.05.2024 8:00:00\r\n");
-
-    // Only the exact caption "Start" starts; anything else ends the measurement.
-    caption = "start";
     click();
     EXPECT_EQ(caption, "Start");
     EXPECT_EQ(journal::countFinishedMeasurements(journal.text()), 1u);

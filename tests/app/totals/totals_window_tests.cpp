@@ -50,12 +50,11 @@ std::string journalOf(const std::vector<Written>& written, const journal::Region
     testsupport::FixedClock clock;
     journal::InMemoryJournal journal;
     journal::Recorder recorder;
-    std::string caption(journal::kStartCaption);
     for (const Written& w : written) {
         clock.set(w.year, w.month, w.day, w.hour, w.minute, 0);
-        caption = recorder.toggle(caption, w.name, clock, settings, journal);
+        recorder.start(w.name, clock.now(), settings, journal);
         clock.reading.instant += std::chrono::seconds(w.seconds);
-        caption = recorder.toggle(caption, "", clock, settings, journal);
+        recorder.stop(clock.now(), settings, journal);
     }
     return journal.text();
 }
