@@ -22,8 +22,13 @@ QVariant MeasurementsModel::cell(std::size_t row, int column) const {
     case 0: return text(m.name);
     case 1: return text(m.start);
     case 2: return m.finished() ? text(m.end) : isRunning(m) ? QStringLiteral("идёт") : QStringLiteral("не закончено");
-    default: return m.finished() ? duration(*m.seconds) : isRunning(m) ? duration(runningSeconds_) : QString();
+    default: return m.finished() ? duration(*m.seconds) : isRunning(m) ? runningDuration() : QString();
     }
+}
+
+// A clock that reads earlier than the start gives no time run, and says so.
+QString MeasurementsModel::runningDuration() const {
+    return runningSeconds_ < 0 ? QStringLiteral("часы раньше начала") : duration(runningSeconds_);
 }
 
 void MeasurementsModel::showRunning(std::optional<std::size_t> line, std::int64_t seconds) {

@@ -29,6 +29,7 @@ protected:
 
 private:
     bool isRunning(const journal::Measurement& m) const { return !m.finished() && runningLine_ == m.line; }
+    QString runningDuration() const;
 
     SharedRows<journal::Measurement> measurements_;
     std::optional<std::size_t> runningLine_;

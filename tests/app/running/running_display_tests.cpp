@@ -236,6 +236,10 @@ private slots:
         form->findChild<RunningDisplay*>()->refresh();
         QVERIFY2(form->windowTitle().startsWith(QStringLiteral("Отстаивание часы на 1:59:16 раньше начала — ")),
                  qPrintable(form->windowTitle()));
+        form->MenuItem4Click();
+        QAbstractItemModel* listed = form->totalsWindow()->MeasurementsTable->model();
+        QTRY_COMPARE(listed->index(0, 3).data().toString(), QStringLiteral("часы раньше начала"));
+        form->totalsWindow()->close();
         QStringList buttons;
         QString defaultButton;
         OnTop answers({[&](QWidget& top) {
