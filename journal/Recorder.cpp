@@ -147,14 +147,27 @@ std::optional<std::string> openStartLine(const JournalSnapshot& journal) {
 
 bool lastMeasurementIsOpen(const JournalSnapshot& journal) { return openStartLine(journal).has_value(); }
 
-bool opensThisMeasurement(std::string_view line, const MeasurementStart& start, const RegionalSettings& settings) {
+namespace {
+
+bool opensMeasurementOf(std::string_view line, std::string_view name, std::string_view stamp) {
     const LineKind kind = kindOfLine(line);
-    if (kind.kind != LineKind::Start || line.substr(0, kind.startWords) != procedureNameOf(start)) {
+    if (kind.kind != LineKind::Start || line.substr(0, kind.startWords) != name) {
         return false;
     }
     const std::string_view stamped = line.substr(kind.startWords + kStartWords.size());
-    const std::string stamp = startStampOf(start, settings);
     return stamped.starts_with(stamp) && (stamped.size() == stamp.size() || stamped[stamp.size()] == ' ');
+}
+
+} // namespace
+
+bool opensThisMeasurement(std::string_view line, const MeasurementStart& start, const RegionalSettings& settings) {
+    return opensMeasurementOf(line, procedureNameOf(start), startStampOf(start, settings));
+}
+
+bool opensThisMeasurement(std::string_view line, std::string_view startLine) {
+    const std::size_t words = startLine.rfind(kStartWords);
+    return words != std::string_view::npos &&
+           opensMeasurementOf(line, startLine.substr(0, words), startLine.substr(words + kStartWords.size()));
 }
 
 

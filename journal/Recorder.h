@@ -135,5 +135,7 @@ bool lastMeasurementIsOpen(const JournalSnapshot& journal);
 // Whether `line` is the start line of `start`: its name, and its start stamp (which a note may
 // follow after a space).
 bool opensThisMeasurement(std::string_view line, const MeasurementStart& start, const RegionalSettings& settings);
+// The same by the start line as it was written (`startLine`, the measurement's StartLine).
+bool opensThisMeasurement(std::string_view line, std::string_view startLine);
 
 } // namespace journal

@@ -128,7 +128,12 @@ void TMemo::placeCaret(int position) {
     ensureCursorVisible();
 }
 
-void TMemo::setRunningNote(const QString& note) {
+void TMemo::setRunningNote(const QString& note, const std::string& startLine) {
+    if (startLine != runningStartLine_) {
+        runningStartLine_ = startLine;
+        openStartBlock_.reset();
+        viewport()->update();
+    }
     if (note != runningNote_) {
         runningNote_ = note;
         viewport()->update();
@@ -145,8 +150,10 @@ std::optional<int> TMemo::openStartBlock() const {
         int searched = 0;
         for (QTextBlock block = document()->lastBlock(); block.isValid() && searched < kLinesSearched;
              block = block.previous(), ++searched) {
-            if (const std::optional<bool> opens = journal::lineOpensMeasurement(block.text().toStdString())) {
-                openStartBlock_->block = *opens ? block.blockNumber() : -1;
+            const std::string line = block.text().toStdString();
+            if (const std::optional<bool> opens = journal::lineOpensMeasurement(line)) {
+                const bool its = runningStartLine_.empty() || journal::opensThisMeasurement(line, runningStartLine_);
+                openStartBlock_->block = *opens && its ? block.blockNumber() : -1;
                 break;
             }
         }

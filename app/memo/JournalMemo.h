@@ -33,12 +33,14 @@ public:
     // selection. Every line break in it becomes a CR LF in the journal.
     void typeText(const QString& typed);
 
-    // A note painted after the journal's open start line (the last line that holds the start
-    // words, with no end or total line below it): display only, never part of the journal's
-    // bytes, a copy or a save. None while empty.
-    void setRunningNote(const QString& note);
+    // A note painted after the running measurement's start line, `startLine` as it was
+    // written, where that is the journal's open start (journal::opensThisMeasurement): display
+    // only, never part of the journal's bytes, a copy or a save. None while empty; beside any
+    // open start for a measurement kept without its line.
+    void setRunningNote(const QString& note, const std::string& startLine = {});
     const QString& runningNote() const { return runningNote_; }
-    // The block of the open start line the note is painted beside; none when no line is open.
+    // The block of the running measurement's open start line the note is painted beside; none
+    // when the journal's open start is not its own, or nothing is open.
     std::optional<int> openStartBlock() const;
 
     // The session's undo and redo, from the memo's keys and menu or the window's.
@@ -70,6 +72,7 @@ private:
     // The documents made for the session, kept laid out at the memo's width.
     std::vector<QPointer<MemoDocument>> documents_;
     QString runningNote_;
+    std::string runningStartLine_;
     // Where the open start line was found (-1: none) in which document, at which revision.
     struct FoundStart {
         const QTextDocument* document;

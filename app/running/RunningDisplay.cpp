@@ -82,7 +82,7 @@ void RunningDisplay::refresh() {
     const QString time = runningTime(elapsed);
     window_.setWindowTitle((name.isEmpty() ? time : name + QStringLiteral(" ") + time) + QStringLiteral(" — ") +
                            idleTitle_ + kModifiedMark);
-    memo_.setRunningNote(time);
+    memo_.setRunningNote(time, state->StartLine);
     // What a press does, then what runs: the caption alone is a word of another language.
     button_.setAccessibleDescription(name.isEmpty() ? QStringLiteral("Закончить измерение, идёт %1").arg(time)
                                                     : QStringLiteral("Закончить измерение «%1», идёт %2").arg(name, time));

@@ -260,6 +260,9 @@ private slots:
         QVERIFY2(restore.text.contains(QStringLiteral("Измерение «Beta» идёт с 5/1/24 8:00:10 — 0:00:21.")),
                  qPrintable(restore.text));
         QCOMPARE(form->session().text(), alpha);
+        // Its running time is painted beside its own start line alone, not Alpha's.
+        QVERIFY(!form->Memo1->runningNote().isEmpty());
+        QVERIFY(!form->Memo1->openStartBlock());
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         QCOMPARE(form->session().text(), alpha + "Beta начало: 5/1/24 8:00:10\r\n"
                                                  "            Конец: 5/1/24 8:00:31\r\n"
