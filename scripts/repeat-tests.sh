@@ -61,6 +61,9 @@ if (( busy > 0 )); then
     stress=$!
 fi
 
+# The whole output of each failed run stays, for the lines the summary leaves out.
+kept=$root/build/$preset/repeat-failures
+rm -rf "$kept"
 failed=0
 for run in $(seq "$count"); do
     log=$logs/run-$run.log
@@ -69,10 +72,13 @@ for run in $(seq "$count"); do
         continue
     fi
     failed=$((failed + 1))
-    echo "run $run of $count: FAILED"
-    # Which tests, and the lines of their output that name the case and what went wrong.
-    grep -E '\*\*\*(Failed|Timeout|Exception)|^FAIL|FAIL!|\[  FAILED  \]|   Loc: |Actual|Expected|runtime error|ERROR: |WARNING: ThreadSanitizer' "$log" |
-        sed -n 1,16p | sed 's/^/    /' || true
+    mkdir -p "$kept"
+    cp "$log" "$kept/"
+    echo "run $run of $count: FAILED (the whole output: $kept/run-$run.log)"
+    # Which tests, and the lines of their output that name the case (an end-to-end test's
+    # "# case" lines, the last before its failure) and what went wrong.
+    grep -E '\*\*\*(Failed|Timeout|Exception)|^FAIL|FAIL!|\[  FAILED  \]|   Loc: |Actual|Expected|runtime error|ERROR: |WARNING: ThreadSanitizer|^# ' "$log" |
+        sed -n 1,24p | sed 's/^/    /' || true
 done
 echo "$count runs of $tests test(s) of the $preset build${choice:+ chosen by '$choice'}${stress:+ with $busy cores busy}: $failed failed"
 (( failed == 0 ))

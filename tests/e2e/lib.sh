@@ -111,12 +111,17 @@ program_alive() {
     fail "the program ended with status $status while the test waited for it"
 }
 
-# Sets window to the program's main window once it is shown and has the keyboard. By
-# process: the window of a program just killed may not be gone from the server yet.
+# Sets window to the program's main window once it is shown and has the keyboard, or a
+# question the program asks at once (a recovery copy offered) holds it: the keyboard never
+# comes back to the main window while that is open, and on a loaded machine the question may
+# come before the window was first given it. By process: the window of a program just killed
+# may not be gone from the server yet.
 main_window_focused() {
     program_alive
     window=$(look search --onlyvisible --pid "$program_pid" --name "^Фиксация времени" | sed -n 1p) || true
-    [[ -n "$window" ]] && timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null
+    [[ -n "$window" ]] || return 1
+    find_box >/dev/null && return 0
+    timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null
 }
 
 # Starts the program in the locale program_locale (Russian unless set); sets program_pid and
