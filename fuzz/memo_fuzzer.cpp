@@ -462,7 +462,8 @@ private:
         journal::Recorder model;
         model.follow(history_.current().recorder);
         const journal::ClockReading now = clock_.now();
-        journal::ClockReading stoppedAt = now;
+        // Now, or the moment given.
+        journal::ClockReading pressedAt = now;
         Model next = history_.current();
         if (argument % 8 != 0) {
             const std::int64_t back = argument % 8 - 2; // -1 to 5 seconds
@@ -478,23 +479,14 @@ private:
             if (verdict != journal::Correction::Taken) {
                 return;
             }
-            stoppedAt = at;
-            if (state) {
-                model.stop(at, settings_, next);
-                recorder_.stop(at, settings_, session_);
-            } else {
-                model.start("p", at, settings_, next);
-                recorder_.start("p", at, settings_, session_);
-            }
+            pressedAt = at;
+        }
+        if (state) {
+            model.stop(pressedAt, settings_, next);
+            recorder_.stop(pressedAt, settings_, session_);
         } else {
-            // A press now, as the button's caption says.
-            if (state) {
-                model.stop(now, settings_, next);
-                recorder_.stop(now, settings_, session_);
-            } else {
-                model.start("p", now, settings_, next);
-                recorder_.start("p", now, settings_, session_);
-            }
+            model.start("p", pressedAt, settings_, next);
+            recorder_.start("p", pressedAt, settings_, session_);
         }
         next.recorder = model.state();
         history_.edited(std::move(next));
@@ -511,7 +503,7 @@ private:
             }
             const journal::Measurement& last = read.measurements.back();
             if (last.name != journal::procedureNameOf(*state) || last.start != journal::startStampOf(*state, settings_) ||
-                *last.seconds != journal::elapsedOnStamps(state->StartInstant, stoppedAt.instant).count()) {
+                *last.seconds != journal::elapsedOnStamps(state->StartInstant, pressedAt.instant).count()) {
                 fail("a Stop ended another measurement than its own", state->StartLine, bytes);
             }
         }
