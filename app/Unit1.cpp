@@ -76,7 +76,7 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     MenuItem2 = ui_->MenuItem2;
     MenuItem3 = ui_->MenuItem3;
     MenuItem4 = ui_->MenuItem4;
-    session_ = std::make_unique<JournalSession>(Memo1->documentMaker());
+    session_ = std::make_unique<JournalSession>(Memo1->documentMaker(), JournalScale{}, settings_);
     Memo1->showSession(*session_);
 
     keepJournalLinesLeftToRight();
@@ -148,10 +148,10 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     connect(session_.get(), &JournalSession::journalChanged, this, &TForm1::totalsToFollow);
     connect(session_.get(), &JournalSession::modifiedChanged, this, &QWidget::setWindowModified);
     sayWhatTheFolderHolds();
-    running_ = new RunningDisplay(*this, *Button1, *Memo1, Recorder, clock_);
+    running_ = new RunningDisplay(*this, *Button1, *Memo1, *session_, clock_);
     connect(running_, &RunningDisplay::stopRequested, this, [this] {
         runReportingErrors([this] {
-            if (Recorder.running() && Button1->isEnabled()) {
+            if (session_->measuring() && Button1->isEnabled()) {
                 Button1Click();
             }
         });
@@ -161,15 +161,20 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
         raise();
         activateWindow();
     });
-    Recorder.onChange([this](const journal::RecorderState&) { showRecorderState(); });
-    // Undo and redo bring back the recorder's state with the journal.
-    connect(session_.get(), &JournalSession::recorderStateChanged, this,
-            [this] { runReportingErrors([this] { Recorder.follow(session_->recorderState()); }); });
+    // Whatever changed the work in hand (a click, an undo, a restore), the button says it.
+    connect(session_.get(), &JournalSession::recorderStateChanged, this, [this] {
+        const std::string_view caption = journal::captionFor(session_->recorderState());
+        Button1->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+        totalsToFollow();
+    });
     // The end of the session itself comes to the application object.
     qApp->installEventFilter(this);
 }
 
 TForm1::~TForm1() = default;
+
+double TForm1::StartDate() const { return session_->startDate(); }
+double TForm1::StartTime() const { return session_->startTime(); }
 
 // The design's positions and sizes at the font it was drawn for; a larger font (a style
 // sheet, the platform's theme, the system's text size) gets controls that show it whole,
@@ -243,7 +248,7 @@ void TForm1::keepJournalLinesLeftToRight() {
 
 void TForm1::Button1Click() {
     const journal::ClockReading now = clock_.now();
-    if (Button1->text().toStdString() == journal::kStartCaption) {
+    if (!session_->measuring()) {
         startAt(now);
         return;
     }
@@ -253,11 +258,11 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::startAt(const journal::ClockReading& at) {
-    Recorder.start(Edit1->text().toStdString(), at, settings_, *session_);
+    session_->start(Edit1->text().toStdString(), at);
 }
 
 void TForm1::stopAt(const journal::ClockReading& at) {
-    const journal::MeasurementStart ended = Recorder.stop(at, settings_, *session_);
+    const journal::MeasurementStart ended = session_->stop(at);
     // Ended: its name is the most recent, and the rest of the journal is as it was read.
     names_->measured(ended.StartLine);
 }
@@ -288,11 +293,12 @@ void TForm1::totalsToFollow() {
 
 std::optional<journal::ClockReading> TForm1::endOfLongRun(const journal::ClockReading& now) {
     // A clock put back would have the Stop write a negative total: its end is to be given.
-    const bool clockBack = Recorder.clockBeforeStart(now);
-    if (!clockBack && !Recorder.runsLong(now)) {
+    const journal::RecorderState& running = session_->recorderState();
+    const bool clockBack = journal::clockBeforeStart(running, now);
+    if (!clockBack && !journal::runsLong(running, now)) {
         return now;
     }
-    QString text = RunningDisplay::describe(*Recorder.state(), now, settings_);
+    QString text = RunningDisplay::describe(*running, now, settings_);
     if (clockBack) {
         text += QStringLiteral("\n\nЧасы показывают время раньше начала измерения: их перевели назад, или измерение "
                                "начато по часам другого компьютера. Закончить его сейчас значило бы записать "
@@ -318,25 +324,25 @@ std::optional<journal::ClockReading> TForm1::endOfLongRun(const journal::ClockRe
 }
 
 QString TForm1::refusedStop(const journal::ClockReading& at) const {
-    switch (Recorder.checkStopAt(at, clock_.now())) {
+    switch (journal::checkStopAt(session_->recorderState(), at, clock_.now())) {
     case journal::Correction::EndInTheFuture:
         return QStringLiteral("Конец измерения не может быть позже, чем сейчас.");
     case journal::Correction::EndBeforeStart:
         return QStringLiteral("Конец измерения не может быть раньше его начала, %1.")
-            .arg(QString::fromStdString(journal::startStampOf(*Recorder.state(), settings_)));
+            .arg(QString::fromStdString(journal::startStampOf(*session_->recorderState(), settings_)));
     default:
         return QString();
     }
 }
 
 void TForm1::startAtGivenMoment() {
-    if (Recorder.running()) {
+    if (session_->measuring()) {
         return;
     }
     const std::optional<journal::ClockReading> at =
         askMoment(this, QStringLiteral("Начать в…"), QStringLiteral("Измерение началось:"), clock_, settings_,
                   [this](const journal::ClockReading& moment) {
-                      return Recorder.checkStartAt(moment, clock_.now()) == journal::Correction::Taken
+                      return journal::checkStartAt(moment, clock_.now()) == journal::Correction::Taken
                                  ? QString()
                                  : QStringLiteral("Начало измерения не может быть позже, чем сейчас.");
                   });
@@ -346,7 +352,7 @@ void TForm1::startAtGivenMoment() {
 }
 
 void TForm1::stopAtGivenMoment() {
-    if (!Recorder.running()) {
+    if (!session_->measuring()) {
         return;
     }
     const std::optional<journal::ClockReading> at =
@@ -362,7 +368,7 @@ void TForm1::showButtonMenu(const QPoint& at) {
         return;
     }
     QMenu menu(this);
-    const bool running = Recorder.running();
+    const bool running = session_->measuring();
     QAction* correction = menu.addAction(running ? QStringLiteral("Закончить в…") : QStringLiteral("Начать в…"));
     // Asked once the menu is gone, not from inside it.
     if (menu.exec(Button1->mapToGlobal(at)) == correction) {
@@ -421,20 +427,6 @@ void TForm1::bindMenuToTheKeyboard() {
 void TForm1::letTheButtonTakeClicksOverTheNames() {
     // The list is a popup: a press outside it only closes it, and the button would never see it.
     Edit1->completer()->popup()->installEventFilter(this);
-}
-
-// A running measurement is kept beside the recovery copy, so that it can be stopped in a
-// journal restored after a crash.
-void TForm1::showRecorderState() {
-    const journal::RecorderState& state = Recorder.state();
-    session_->setRecorderState(state);
-    const std::string_view caption = Recorder.caption();
-    Button1->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
-    recovery_->setMeasurement(state ? std::optional(journal::measurementText(*state)) : std::nullopt);
-    running_->refresh();
-    totalsToFollow();
-    // On disk at once, without the window waiting for it.
-    recovery_->updateSoon();
 }
 
 void TForm1::FormShow() {
@@ -523,7 +515,8 @@ void TForm1::MenuItem4Click() {
         totals_->refresh();
     } else {
         // Beside the main window, not over it: the journal stays in reach while it is open.
-        totals_ = new TTotalsWindow([this] { return session_->text(); }, Recorder, clock_, settings_, this);
+        totals_ = new TTotalsWindow([this] { return session_->text(); }, [this] { return session_->recorderState(); },
+                                    clock_, settings_, this);
         totals_->setAttribute(Qt::WA_DeleteOnClose);
         placeBeside(*totals_, *this, *Button1);
     }
@@ -613,8 +606,8 @@ bool TForm1::mayClose() {
         return true; // a running measurement stays kept, for the next start here
     }
     QString question = QStringLiteral("Журнал изменён и не сохранён. Сохранить изменения в «research.txt»?");
-    if (const journal::RecorderState& running = Recorder.state()) {
-        const QString time = RunningDisplay::runningTime(Recorder.elapsed(clock_.now()));
+    if (const journal::RecorderState& running = session_->recorderState()) {
+        const QString time = RunningDisplay::runningTime(journal::elapsed(running, clock_.now()));
         question += QStringLiteral("\n\n") + RunningDisplay::runningNow(*running, time) +
                     QStringLiteral(". Оно не прервётся: при следующем запуске в этой папке его можно будет закончить.");
     }
@@ -699,7 +692,7 @@ void TForm1::offerRecovery() {
         }
         // The measurement that ran when the program ended runs on, from its own start.
         if (running) {
-            Recorder.follow(running);
+            session_->resume(*running);
             Edit1->setText(QString::fromStdString(journal::procedureNameOf(*running)));
         }
         return true;

@@ -32,10 +32,10 @@ namespace Ui {
 class TForm1;
 }
 
-// The main window. The journal lives in its session, which Memo1 shows, the recorder's state in
-// Recorder: the button, the start values, the measurement kept beside the recovery copy, the
-// running time shown and the state each step of the journal's history is made in follow it,
-// and an undo or redo gives it back the state of the step it reached.
+// The main window: it binds the journal's session, which holds the journal and the work in hand
+// (the measurement running, with each step of the journal's history), to the controls that
+// show it. Memo1 shows the journal; the button, the running time, the totals and the recovery
+// copy follow the session's state, whatever changed it: a click, an undo, a restore.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
@@ -56,10 +56,9 @@ public:
     QAction* MenuItem4;
 
     std::unique_ptr<TFileVersionInfo> VersionInfo;
-    journal::Recorder Recorder;
     // Where the last measurement started, kept after its stop.
-    double StartDate() const { return Recorder.startDate(); }
-    double StartTime() const { return Recorder.startTime(); }
+    double StartDate() const;
+    double StartTime() const;
 
     void Button1Click();
     // A forgotten Start or Stop put right: the start, or the end, at a moment the user gives.
@@ -104,9 +103,6 @@ private:
     // Asks about unsaved changes when there are any; whether the window may close.
     bool mayClose();
     void endWithSession();
-    // The button, the session's history, the display and the recovery copy take the recorder's
-    // state.
-    void showRecorderState();
     void startAt(const journal::ClockReading& at);
     void stopAt(const journal::ClockReading& at);
     void totalsToFollow();

@@ -115,10 +115,10 @@ void BM_AppendMeasurement(benchmark::State& state) {
     journal::InMemoryJournal journal{std::move(text)};
     const FixedClock clock;
     const journal::RegionalSettings settings;
-    journal::Recorder recorder;
     for (auto _ : state) {
-        recorder.start("Опыт", clock.now(), settings, journal);
-        recorder.stop(clock.now(), settings, journal);
+        const journal::MeasurementStart measured = journal::measurementStarting("Опыт", clock.now(), settings);
+        journal::appendStart(journal, measured);
+        journal::appendEnd(journal, measured, clock.now(), settings);
     }
 }
 

@@ -118,9 +118,9 @@ void BM_TotalsWindow(benchmark::State& state) {
     ShownMemo shown;
     shown.session.replaceText(journalOfSize(state.range(0) * kMegabyte));
     const bench::FixedClock clock;
-    const journal::Recorder idle;
     for (auto _ : state) {
-        auto window = std::make_unique<TTotalsWindow>([&shown] { return shown.session.text(); }, idle, clock,
+        auto window = std::make_unique<TTotalsWindow>([&shown] { return shown.session.text(); },
+                                                      [] { return journal::RecorderState{}; }, clock,
                                                       bench::russianSettings());
         window->show();
         QCoreApplication::processEvents();
@@ -161,11 +161,9 @@ void BM_MemoAppend(benchmark::State& state) {
     ShownMemo shown;
     shown.session.replaceText(journalOfSize(state.range(0) * kMegabyte));
     const FixedClock clock;
-    const journal::RegionalSettings settings;
-    journal::Recorder recorder;
     for (auto _ : state) {
-        recorder.start("Опыт", clock.now(), settings, shown.session);
-        recorder.stop(clock.now(), settings, shown.session);
+        shown.session.start("Опыт", clock.now());
+        shown.session.stop(clock.now());
         QCoreApplication::processEvents();
     }
 }

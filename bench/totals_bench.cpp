@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::string journal = bench::measuredJournal(30 * bench::kMegabyte);
     const Today today;
-    const journal::Recorder idle;
-    TTotalsWindow window([&journal] { return journal; }, idle, today, bench::russianSettings());
+    TTotalsWindow window([&journal] { return journal; }, [] { return journal::RecorderState{}; }, today,
+                         bench::russianSettings());
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) {
         std::fprintf(stderr, "totals_bench: the window was not shown\n");

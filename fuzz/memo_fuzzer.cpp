@@ -306,9 +306,7 @@ struct Step {
 class Script {
 public:
     Script(TMemo& memo, JournalSession& session, History& history, std::string_view spare)
-        : memo_(memo), session_(session), history_(history), spare_(spare) {
-        recorder_.onChange([this](const journal::RecorderState& state) { session_.setRecorderState(state); });
-    }
+        : memo_(memo), session_(session), history_(history), spare_(spare) {}
 
     void run(const Step& step) {
         QTextDocument& doc = *memo_.document();
@@ -387,12 +385,12 @@ private:
     // is odd; with bare LF breaks, as another editor may leave them.
     std::string recorderJournal(int count, bool lf) {
         journal::InMemoryJournal written;
-        journal::Recorder recorder;
         for (int i = 0; i < count; ++i) {
-            recorder.start("Опыт " + std::to_string(i % 7), Ticking::reading(clock_.seconds - 1000 + 10 * i), settings_,
-                           written);
+            const journal::MeasurementStart measured = journal::measurementStarting(
+                "Опыт " + std::to_string(i % 7), Ticking::reading(clock_.seconds - 1000 + 10 * i), settings_);
+            journal::appendStart(written, measured);
             if (i + 1 < count || count % 2 == 0) {
-                recorder.stop(Ticking::reading(clock_.seconds - 995 + 10 * i), settings_, written);
+                journal::appendEnd(written, measured, Ticking::reading(clock_.seconds - 995 + 10 * i), settings_);
             }
         }
         std::string bytes = written.text();
@@ -414,10 +412,8 @@ private:
     // line with the name changed by hand. The next Stop must end it as itself.
     void restore(std::uint8_t argument) {
         ++clock_.seconds;
-        journal::InMemoryJournal elsewhere;
-        journal::Recorder left;
-        left.start("r", Ticking::reading(clock_.seconds - argument % 16), settings_, elsewhere);
-        const journal::MeasurementStart running = *left.state();
+        const journal::MeasurementStart running =
+            journal::measurementStarting("r", Ticking::reading(clock_.seconds - argument % 16), settings_);
         journal::InMemoryJournal restored(history_.current().bytes());
         switch (argument / 16 % 4) {
         case 0:
@@ -428,7 +424,7 @@ private:
             break;
         case 2:
             journal::appendLine(restored, running.StartLine);
-            journal::Recorder(left).stop(Ticking::reading(clock_.seconds), settings_, restored);
+            journal::appendEnd(restored, running, Ticking::reading(clock_.seconds), settings_);
             break;
         default:
             journal::appendLine(restored, "r2" + running.StartLine.substr(1));
@@ -442,8 +438,7 @@ private:
             history_.replaced(std::move(loaded));
         }
         // The window takes the measurement up after the journal it belongs with is shown.
-        recorder_.follow(session_.recorderState());
-        recorder_.follow(running);
+        session_.resume(running);
         Model next = history_.current();
         next.recorder = running;
         history_.chain[history_.at].current = std::move(next);
@@ -456,11 +451,9 @@ private:
     // it wrote closes the journal's last measurement.
     void pressButton(std::uint8_t argument) {
         ++clock_.seconds;
-        // The window's recorder follows the state an undo or redo reached.
-        recorder_.follow(session_.recorderState());
-        const journal::RecorderState state = recorder_.state();
-        journal::Recorder model;
-        model.follow(history_.current().recorder);
+        // The session's state is the one an undo or redo reached.
+        const journal::RecorderState state = session_.recorderState();
+        const journal::RecorderState modelState = history_.current().recorder;
         const journal::ClockReading now = clock_.now();
         // Now, or the moment given.
         journal::ClockReading pressedAt = now;
@@ -468,10 +461,11 @@ private:
         if (argument % 8 != 0) {
             const std::int64_t back = argument % 8 - 2; // -1 to 5 seconds
             const journal::ClockReading at = Ticking::reading(clock_.seconds - back);
-            const journal::Correction verdict = state ? recorder_.checkStopAt(at, now) : recorder_.checkStartAt(at, now);
+            const journal::Correction verdict =
+                state ? journal::checkStopAt(state, at, now) : journal::checkStartAt(at, now);
             const journal::Correction expected =
                 back < 0 ? (state ? journal::Correction::EndInTheFuture : journal::Correction::StartInTheFuture)
-                : state && at.instant < model.state()->StartInstant ? journal::Correction::EndBeforeStart
+                : state && at.instant < modelState->StartInstant ? journal::Correction::EndBeforeStart
                                                                     : journal::Correction::Taken;
             if (verdict != expected) {
                 fail("a moment given was judged otherwise than the model judges it", "", session_.text());
@@ -482,13 +476,15 @@ private:
             pressedAt = at;
         }
         if (state) {
-            model.stop(pressedAt, settings_, next);
-            recorder_.stop(pressedAt, settings_, session_);
+            journal::appendEnd(next, *modelState, pressedAt, settings_);
+            session_.stop(pressedAt);
+            next.recorder.reset();
         } else {
-            model.start("p", pressedAt, settings_, next);
-            recorder_.start("p", pressedAt, settings_, session_);
+            const journal::MeasurementStart started = journal::measurementStarting("p", pressedAt, settings_);
+            journal::appendStart(next, started);
+            session_.start("p", pressedAt);
+            next.recorder = started;
         }
-        next.recorder = model.state();
         history_.edited(std::move(next));
         if (state) {
             // The journal's last measurement is the one stopped, as itself: its name, its start
@@ -520,8 +516,6 @@ private:
         }
     };
     Ticking clock_;
-    // The window's recorder: the memo's history is made in its state, and gives it back.
-    journal::Recorder recorder_;
     journal::RegionalSettings settings_;
 
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

@@ -35,8 +35,8 @@ std::chrono::seconds elapsedOnStamps(Instant start, Instant end) {
     return std::chrono::floor<std::chrono::seconds>(end) - std::chrono::floor<std::chrono::seconds>(start);
 }
 
-void Recorder::start(std::string_view procedureName, const ClockReading& at, const RegionalSettings& settings,
-                     JournalStore& journal) {
+MeasurementStart measurementStarting(std::string_view procedureName, const ClockReading& at,
+                                     const RegionalSettings& settings) {
     if (procedureName.size() > kLongestProcedureName) {
         throw std::length_error("Название процедуры длиной " + std::to_string(procedureName.size()) +
                                 " байт, а название может быть не длиннее " + std::to_string(kLongestProcedureName) +
@@ -47,15 +47,13 @@ void Recorder::start(std::string_view procedureName, const ClockReading& at, con
     started.StartTime = clockTimeValue(at.time);
     started.StartInstant = at.instant;
     started.StartLine = std::string(procedureName) + std::string(kStartWords) + stampText(at, settings);
-    appendLine(journal, started.StartLine);
-    become(std::move(started));
+    return started;
 }
 
-MeasurementStart Recorder::stop(const ClockReading& at, const RegionalSettings& settings, JournalStore& journal) {
-    if (!state_) {
-        throw std::logic_error("Измерение не идёт, заканчивать нечего. Журнал не изменён.");
-    }
-    const MeasurementStart& start = *state_;
+void appendStart(JournalStore& journal, const MeasurementStart& start) { appendLine(journal, start.StartLine); }
+
+void appendEnd(JournalStore& journal, const MeasurementStart& start, const ClockReading& at,
+               const RegionalSettings& settings) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         elapsedOnStamps(start.StartInstant, at.instant));
     const std::string end = std::string(kEndWords) + stampText(at, settings);
@@ -72,48 +70,29 @@ MeasurementStart Recorder::stop(const ClockReading& at, const RegionalSettings& 
                                           : std::string(kStartWords) + startStampOf(start, settings);
         appendLines(journal, {startLine, end, total});
     }
-    MeasurementStart ended = start;
-    become(std::nullopt);
-    return ended;
 }
 
-Correction Recorder::checkStartAt(const ClockReading& at, const ClockReading& now) const {
+Correction checkStartAt(const ClockReading& at, const ClockReading& now) {
     return elapsedOnStamps(at.instant, now.instant).count() < 0 ? Correction::StartInTheFuture : Correction::Taken;
 }
 
-Correction Recorder::checkStopAt(const ClockReading& at, const ClockReading& now) const {
-    if (elapsedOnStamps(at.instant, now.instant).count() < 0 && !clockBeforeStart(now)) {
+Correction checkStopAt(const RecorderState& running, const ClockReading& at, const ClockReading& now) {
+    if (elapsedOnStamps(at.instant, now.instant).count() < 0 && !clockBeforeStart(running, now)) {
         return Correction::EndInTheFuture;
     }
-    if (state_ && elapsedOnStamps(state_->StartInstant, at.instant).count() < 0) {
+    if (running && elapsedOnStamps(running->StartInstant, at.instant).count() < 0) {
         return Correction::EndBeforeStart;
     }
     return Correction::Taken;
 }
 
-bool Recorder::runsLong(const ClockReading& now) const {
-    return state_ &&
-           (clockDateValue(now.date) > state_->StartDate || now.instant - state_->StartInstant >= kLongRun);
+bool runsLong(const RecorderState& running, const ClockReading& now) {
+    return running &&
+           (clockDateValue(now.date) > running->StartDate || now.instant - running->StartInstant >= kLongRun);
 }
 
-std::chrono::seconds Recorder::elapsed(const ClockReading& now) const {
-    return state_ ? elapsedOnStamps(state_->StartInstant, now.instant) : std::chrono::seconds{0};
-}
-
-void Recorder::follow(const RecorderState& state) {
-    if (state != state_) {
-        become(state);
-    }
-}
-
-void Recorder::become(RecorderState state) {
-    if (state) {
-        last_ = *state;
-    }
-    state_ = std::move(state);
-    if (changed_) {
-        changed_(state_);
-    }
+std::chrono::seconds elapsed(const RecorderState& running, const ClockReading& now) {
+    return running ? elapsedOnStamps(running->StartInstant, now.instant) : std::chrono::seconds{0};
 }
 
 std::optional<std::string> openStartLine(const JournalSnapshot& journal) {

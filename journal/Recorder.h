@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -23,8 +22,7 @@ inline constexpr std::string_view kStopCaption = "Stop";
 // no line at all.
 inline constexpr std::size_t kLongestProcedureName = std::size_t{1} << 20;
 
-// Where a measurement started. The recorder holds the running one (and the last one's clock
-// values, zero until the first start); the window only shows what it reads from there.
+// Where a measurement started: the values its start line was written from.
 struct MeasurementStart {
     double StartDate = 0;
     double StartTime = 0;
@@ -67,59 +65,45 @@ enum class Correction {
 // Stop asks first.
 inline constexpr std::chrono::hours kLongRun{8};
 
-// The recorder: idle, or measuring since a start. Its state lives here and nowhere else; the
-// button's caption, the start values, the measurement kept beside a recovery copy, the state
-// each step of the journal's history is made in and the running time shown are all read
-// from it.
-class Recorder {
-public:
-    const RecorderState& state() const { return state_; }
-    bool running() const { return state_.has_value(); }
-    // "Stop" while measuring, "Start" otherwise.
-    std::string_view caption() const { return running() ? kStopCaption : kStartCaption; }
-    // The clock values of the last start, kept after its stop; zero before the first.
-    double startDate() const { return last_.StartDate; }
-    double startTime() const { return last_.StartTime; }
+// The recorder's rules, apart from whoever keeps its state: the lines a Start and a Stop
+// write, and the checks of a moment given for them. The journal being worked on keeps the
+// state with each step of its history (the window's session), so that the button, the
+// running time and the journal always agree.
 
-    // A start at `at`: now, or the moment a forgotten Start is put right to. Appends the start
-    // line and measures from it; a measurement running meanwhile is left as its start line
-    // is, without an end. A name over kLongestProcedureName throws std::length_error and
-    // changes nothing.
-    void start(std::string_view procedureName, const ClockReading& at, const RegionalSettings& settings,
-               JournalStore& journal);
-    // The end of the running measurement at `at`: appends the end and total lines, and returns
-    // the measurement ended. They go below its own start line only where that is the journal's
-    // open start (opensThisMeasurement); anywhere else (the line deleted or closed by hand, a
-    // journal loaded or restored meanwhile, even one open under another start) the stop writes
-    // its start line again before the end and the total, so that the journal never has an end
-    // without its own start, and the measurement is not lost. Throws std::logic_error when
-    // nothing runs.
-    MeasurementStart stop(const ClockReading& at, const RegionalSettings& settings, JournalStore& journal);
-    Correction checkStartAt(const ClockReading& at, const ClockReading& now) const;
-    // Nothing runs: nothing to end, and Taken. While the clock reads earlier than the start,
-    // the clock cannot bound the end: only an end before the start is refused.
-    Correction checkStopAt(const ClockReading& at, const ClockReading& now) const;
-    bool runsLong(const ClockReading& now) const;
-    // The clock reads earlier than the running measurement's start, to the second its lines
-    // print: put back since, or the start taken on another computer's clock. A Stop now would
-    // write a negative total, so the end has to be given.
-    bool clockBeforeStart(const ClockReading& now) const { return elapsed(now).count() < 0; }
-    // How long the running measurement has run by `now`, as its Stop would write it (below
-    // zero while clockBeforeStart); zero idle.
-    std::chrono::seconds elapsed(const ClockReading& now) const;
+// "Stop" while measuring, "Start" otherwise.
+inline std::string_view captionFor(const RecorderState& state) { return state ? kStopCaption : kStartCaption; }
 
-    // Takes the state the journal's history reached, or one restored after a crash.
-    void follow(const RecorderState& state);
-    // Called after every change of the state, with the state now.
-    void onChange(std::function<void(const RecorderState&)> changed) { changed_ = std::move(changed); }
+// The measurement a Start of `procedureName` at `at` begins (now, or the moment a forgotten
+// Start is put right to), with the start line it writes. A name over kLongestProcedureName
+// throws std::length_error.
+MeasurementStart measurementStarting(std::string_view procedureName, const ClockReading& at,
+                                     const RegionalSettings& settings);
+// Appends the start line of `start`, as measurementStarting made it; a measurement running
+// meanwhile is left as its start line is, without an end.
+void appendStart(JournalStore& journal, const MeasurementStart& start);
+// Appends the end of `start` at `at`: its end and total lines, in one append. They go below
+// its own start line only where that is the journal's open start (opensThisMeasurement);
+// anywhere else (the line deleted or closed by hand, a journal loaded or restored meanwhile,
+// even one open under another start) its start line is written again before the end and the
+// total, so that the journal never has an end without its own start, and the measurement is
+// not lost.
+void appendEnd(JournalStore& journal, const MeasurementStart& start, const ClockReading& at,
+               const RegionalSettings& settings);
 
-private:
-    void become(RecorderState state);
-
-    RecorderState state_;
-    MeasurementStart last_;
-    std::function<void(const RecorderState&)> changed_;
-};
+Correction checkStartAt(const ClockReading& at, const ClockReading& now);
+// Nothing runs: nothing to end, and Taken. While the clock reads earlier than the start,
+// the clock cannot bound the end: only an end before the start is refused.
+Correction checkStopAt(const RecorderState& running, const ClockReading& at, const ClockReading& now);
+bool runsLong(const RecorderState& running, const ClockReading& now);
+// How long the running measurement has run by `now`, as its Stop would write it (below zero
+// while clockBeforeStart); zero idle.
+std::chrono::seconds elapsed(const RecorderState& running, const ClockReading& now);
+// The clock reads earlier than the running measurement's start, to the second its lines
+// print: put back since, or the start taken on another computer's clock. A Stop now would
+// write a negative total, so the end has to be given.
+inline bool clockBeforeStart(const RecorderState& running, const ClockReading& now) {
+    return elapsed(running, now).count() < 0;
+}
 
 // A running measurement as text, kept beside a recovery copy so that a journal restored after
 // a crash can still be stopped: the start values its start line was written from.

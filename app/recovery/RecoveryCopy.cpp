@@ -134,6 +134,15 @@ RecoveryCopy::RecoveryCopy(JournalSession& journal, fs::path directory, fs::path
             pending_.start();
         }
     });
+    // A running measurement is kept beside the copy, so that it can be stopped in a journal
+    // restored after a crash; on disk at once, without the window waiting for it.
+    connect(&journal_, &JournalSession::recorderStateChanged, this, [this] {
+        runReportingErrors([this] {
+            const journal::RecorderState& running = journal_.recorderState();
+            setMeasurement(running ? std::optional(journal::measurementText(*running)) : std::nullopt);
+            updateSoon();
+        });
+    });
     connect(&journal_, &JournalSession::modifiedChanged, this, [this](bool modified) {
         if (!modified) {
             pending_.stop();

@@ -28,7 +28,8 @@ struct JournalSnapshot;
 // own, so that a long journal never stalls the window. A copy whose program is no longer
 // running is an orphan, for the next start to offer back. Beside each copy stands the folder
 // it belongs to: research.txt is relative to the current folder, so a journal may only go
-// back into the folder it was written for.
+// back into the folder it was written for. The measurement running in the session is kept beside
+// the copy, as the session says it changed.
 class RecoveryCopy : public QObject {
     Q_OBJECT
 
@@ -46,10 +47,6 @@ public:
     void updateSoon();
     // Returns once the copies taken so far are on disk, or have failed.
     void waitForWrites() { writer_.waitUntilIdle(); }
-    // Keeps the running measurement's text beside the copy, with the folder it belongs to, so
-    // that a restored journal can still be stopped; none once it is stopped. It stays when the
-    // program ends, whether the journal was saved or not.
-    void setMeasurement(const std::optional<std::string>& text);
     const std::filesystem::path& path() const { return path_; }
     const std::filesystem::path& directory() const { return directory_; }
     const std::filesystem::path& folder() const { return folder_; }
@@ -70,7 +67,7 @@ public:
         // folder's research.txt.
         std::optional<std::string> bytes() const;
         QDateTime lastChange() const;
-        // The measurement that was running, as RecoveryCopy::setMeasurement kept it.
+        // The measurement that was running, as the copy kept it beside the journal.
         std::optional<std::string> measurement() const;
         // The folder the journal belongs to; none for copies of older versions, which did
         // not record it.
@@ -88,6 +85,10 @@ public:
     static std::vector<Orphan> orphans(const std::filesystem::path& directory);
 
 private:
+    // Keeps the running measurement's text beside the copy, with the folder it belongs to, so
+    // that a restored journal can still be stopped; none once it is stopped. It stays when the
+    // program ends, whether the journal was saved or not.
+    void setMeasurement(const std::optional<std::string>& text);
     void write();
     void writeCopy(const std::filesystem::path& path);
     void writeFolder();

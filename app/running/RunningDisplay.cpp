@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "memo/JournalMemo.h"
+#include "session/JournalSession.h"
 
 namespace {
 
@@ -25,12 +26,13 @@ QString RunningDisplay::runningNow(const journal::MeasurementStart& start, const
                           : QStringLiteral("Идёт измерение «%1», %2").arg(name, run);
 }
 
-RunningDisplay::RunningDisplay(QWidget& window, QPushButton& button, TMemo& memo, const journal::Recorder& recorder,
+RunningDisplay::RunningDisplay(QWidget& window, QPushButton& button, TMemo& memo, const JournalSession& session,
                                const journal::Clock& clock)
-    : QObject(&window), window_(window), button_(button), memo_(memo), recorder_(recorder), clock_(clock) {
+    : QObject(&window), window_(window), button_(button), memo_(memo), session_(session), clock_(clock) {
     tick_.setSingleShot(true);
     tick_.setTimerType(Qt::PreciseTimer);
     connect(&tick_, &QTimer::timeout, this, &RunningDisplay::refresh);
+    connect(&session_, &JournalSession::recorderStateChanged, this, &RunningDisplay::refresh);
 }
 
 RunningDisplay::~RunningDisplay() = default;
@@ -62,7 +64,7 @@ void RunningDisplay::setIdleTitle(const QString& title) {
 
 void RunningDisplay::refresh() {
     tick_.stop();
-    const journal::RecorderState& state = recorder_.state();
+    const journal::RecorderState& state = session_.recorderState();
     if (!state) {
         window_.setWindowTitle(idleTitle_ + kModifiedMark);
         memo_.setRunningNote(QString());
@@ -77,7 +79,7 @@ void RunningDisplay::refresh() {
         return;
     }
     const journal::ClockReading now = clock_.now();
-    const std::chrono::seconds elapsed = recorder_.elapsed(now);
+    const std::chrono::seconds elapsed = journal::elapsed(state, now);
     const QString name = fromUtf8(journal::procedureNameOf(*state));
     const QString time = runningTime(elapsed);
     window_.setWindowTitle((name.isEmpty() ? time : name + QStringLiteral(" ") + time) + QStringLiteral(" — ") +
@@ -119,5 +121,5 @@ void RunningDisplay::showInTray(std::chrono::seconds elapsed) {
     }
     trayMinute_ = minute;
     const QString run = QStringLiteral("%1:%2").arg(minute / 60).arg(minute % 60, 2, 10, QLatin1Char('0'));
-    tray_->setToolTip(runningNow(*recorder_.state(), run));
+    tray_->setToolTip(runningNow(*session_.recorderState(), run));
 }

@@ -10,6 +10,8 @@
 #include "journal/ClockValues.h"
 #include "journal/Recorder.h"
 
+class JournalSession;
+
 class QAction;
 class QMenu;
 class QPushButton;
@@ -27,8 +29,8 @@ class RunningDisplay : public QObject {
     Q_OBJECT
 
 public:
-    // Shows what `recorder` says: refresh() after each change of its state.
-    RunningDisplay(QWidget& window, QPushButton& button, TMemo& memo, const journal::Recorder& recorder,
+    // Shows the measurement running in `session`, following each change of it.
+    RunningDisplay(QWidget& window, QPushButton& button, TMemo& memo, const JournalSession& session,
                    const journal::Clock& clock);
     ~RunningDisplay() override;
 
@@ -61,7 +63,7 @@ private:
     QWidget& window_;
     QPushButton& button_;
     TMemo& memo_;
-    const journal::Recorder& recorder_;
+    const JournalSession& session_;
     const journal::Clock& clock_;
     QString idleTitle_;
     QTimer tick_;

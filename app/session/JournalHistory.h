@@ -63,6 +63,9 @@ public:
     const journal::RecorderState& recorderState() const { return eras_[current_].recorder; }
     // The recorder's state from now on, and for the state of the journal as it stands.
     void setRecorderState(const journal::RecorderState& state);
+    // The recorder's state of the steps added from now on; the state of the journal as it
+    // stands keeps the one it was made in.
+    void recorderFromNow(const journal::RecorderState& state) { eras_[current_].recorder = state; }
     // A new step on the shown document's undo stack is made in the recorder's state of now.
     void stepAdded();
     // After an undo or redo within the shown journal: the mark of the state it reached comes

@@ -35,8 +35,10 @@ QTextDocument* JournalSession::plainDocument(QObject* owner) {
     return doc;
 }
 
-JournalSession::JournalSession(NewDocument newDocument, JournalScale scale, QObject* parent)
-    : QObject(parent), newDocument_(std::move(newDocument)), sliceBytes_(scale.sliceBytes) {
+JournalSession::JournalSession(NewDocument newDocument, JournalScale scale, journal::RegionalSettings settings,
+                               QObject* parent)
+    : QObject(parent), newDocument_(std::move(newDocument)), sliceBytes_(scale.sliceBytes),
+      settings_(std::move(settings)) {
     history_.emplace([this] { return this->newDocument(); }, [this] { emit documentsDropped(); }, scale.runPositions,
                      scale.history);
     shown_ = history_->document();
@@ -123,6 +125,49 @@ void JournalSession::appendAtEnd(std::string_view bytes) {
     if (!bytes.empty()) {
         setUnsaved(true);
     }
+}
+
+void JournalSession::start(std::string_view procedureName, const journal::ClockReading& at) {
+    const journal::MeasurementStart started = journal::measurementStarting(procedureName, at, settings_);
+    appendIn(started, [&] { journal::appendStart(*this, started); });
+}
+
+journal::MeasurementStart JournalSession::stop(const journal::ClockReading& at) {
+    if (!measuring()) {
+        throw std::logic_error("Измерение не идёт, заканчивать нечего. Журнал не изменён.");
+    }
+    const journal::MeasurementStart ended = *recorderState();
+    appendIn(std::nullopt, [&] { journal::appendEnd(*this, ended, at, settings_); });
+    return ended;
+}
+
+void JournalSession::resume(const journal::MeasurementStart& running) {
+    const journal::RecorderState before = recorderState();
+    history_->setRecorderState(running);
+    recorderStateFrom(before);
+}
+
+void JournalSession::appendIn(const journal::RecorderState& state, const std::function<void()>& append) {
+    const journal::RecorderState before = recorderState();
+    // The step the append adds is made in the new state; the state it undoes to stays the old.
+    history_->recorderFromNow(state);
+    append();
+    // And the state reached has it, whether the document made the append a step of its own
+    // or merged it into the one before.
+    history_->setRecorderState(state);
+    emit journalChanged();
+    recorderStateFrom(before);
+}
+
+void JournalSession::recorderStateFrom(const journal::RecorderState& before) {
+    const journal::RecorderState& now = recorderState();
+    if (now == before) {
+        return;
+    }
+    if (now) {
+        lastStart_ = *now;
+    }
+    emit recorderStateChanged();
 }
 
 std::string JournalSession::text() const { return snapshot().joined(); }
@@ -226,7 +271,7 @@ void JournalSession::showAdded(int caret, bool freshFormat) {
 }
 
 void JournalSession::switchTo(std::size_t index) {
-    const journal::RecorderState recorderBefore = history_->recorderState();
+    const journal::RecorderState recorderBefore = recorderState();
     const JournalHistory::Reached reached = history_->moveTo(index, caret());
     if (reached.body) {
         history_->shownAnew(JournalBuild(*history_->document(), *reached.body, history_->runPositions(), sliceBytes_).finish(),
@@ -240,9 +285,7 @@ void JournalSession::switchTo(std::size_t index) {
     history_->bound();
     updateUnsaved();
     emit journalChanged();
-    if (history_->recorderState() != recorderBefore) {
-        emit recorderStateChanged();
-    }
+    recorderStateFrom(recorderBefore);
 }
 
 void JournalSession::markSaved() {
@@ -283,10 +326,10 @@ void JournalSession::stepWithin(bool undo) {
     }
     undoing_ = false;
     emit caretPlaced(cursor.position());
-    const std::optional<journal::RecorderState> recorder = history_->stepReached();
-    updateUnsaved();
-    if (recorder && *recorder != history_->recorderState()) {
+    const journal::RecorderState recorderBefore = recorderState();
+    if (const std::optional<journal::RecorderState> recorder = history_->stepReached()) {
         history_->followRecorder(*recorder);
-        emit recorderStateChanged();
     }
+    updateUnsaved();
+    recorderStateFrom(recorderBefore);
 }

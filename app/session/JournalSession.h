@@ -47,8 +47,9 @@ public:
     // A document laid out for no view: the session of a test, a fuzzer or a benchmark.
     static QTextDocument* plainDocument(QObject* owner);
 
+    // Start and Stop write their times as `settings` say.
     explicit JournalSession(NewDocument newDocument = plainDocument, JournalScale scale = {},
-                            QObject* parent = nullptr);
+                            journal::RegionalSettings settings = {}, QObject* parent = nullptr);
     ~JournalSession() override;
 
     // The shown journal's document, which the view shows.
@@ -115,13 +116,25 @@ public:
     // Whether the journal's bytes begin with a byte-order mark, which its document does not show.
     bool hasByteOrderMark() const { return history_->byteOrderMark(); }
 
-    // The recorder's state that belongs with the journal shown: the one it was in when this
-    // state of the journal was made. Undo and redo, across replacements too, bring it back
-    // with the journal, and say so with recorderStateChanged; edits by hand keep it.
+    // The work in hand: the measurement running in the journal shown, if any. It belongs with
+    // each state of the journal, as the one it was made in: undo and redo, across
+    // replacements too, bring it back with the journal; edits by hand keep it. Every change
+    // of it is said with recorderStateChanged.
     const journal::RecorderState& recorderState() const { return history_->recorderState(); }
-    // The recorder's state from now on, for the journal as it stands: after a Start or a Stop,
-    // or a restored measurement.
-    void setRecorderState(const journal::RecorderState& state) { history_->setRecorderState(state); }
+    bool measuring() const { return recorderState().has_value(); }
+    // Where the last measurement started, kept after its stop; zero before the first.
+    double startDate() const { return lastStart_.StartDate; }
+    double startTime() const { return lastStart_.StartTime; }
+    // A Start of `procedureName` at `at`: its start line at the journal's end, made in the
+    // running state, as one step of the history. A name over journal::kLongestProcedureName
+    // throws std::length_error and changes nothing.
+    void start(std::string_view procedureName, const journal::ClockReading& at);
+    // The end of the running measurement at `at` (journal::appendEnd), made in the idle state,
+    // as one step of the history; returns the measurement ended. Throws std::logic_error when
+    // nothing runs.
+    journal::MeasurementStart stop(const journal::ClockReading& at);
+    // A measurement kept after a crash runs on in the journal shown, from its own start.
+    void resume(const journal::MeasurementStart& running);
 
     bool canUndo() const;
     bool canRedo() const;
@@ -143,7 +156,8 @@ signals:
     void modifiedChanged(bool modified);
     // The documents of journals of the history went; their memory is free.
     void documentsDropped();
-    // An undo or redo went to a state of the journal made in another state of the recorder.
+    // The recorder's state is another: a Start, a Stop, a measurement resumed, or an undo or
+    // redo to a state of the journal made in another.
     void recorderStateChanged();
     // Another journal's document is shown now, with the caret at `caret`; `freshFormat`: what
     // is typed next takes a clean format, whatever the caret stood on before.
@@ -166,9 +180,15 @@ private:
     // Compares the bytes with those last loaded or saved, and says so when that changed.
     void updateUnsaved();
     void setUnsaved(bool unsaved);
+    // Appends what `append` writes as a step made in the recorder's state `state`.
+    void appendIn(const journal::RecorderState& state, const std::function<void()>& append);
+    // Says so when the recorder's state is no longer `before`.
+    void recorderStateFrom(const journal::RecorderState& before);
 
     NewDocument newDocument_;
     std::size_t sliceBytes_;
+    const journal::RegionalSettings settings_;
+    journal::MeasurementStart lastStart_;
     std::function<int()> caret_;
     bool changingItself_ = false;
     bool undoing_ = false;

@@ -139,9 +139,9 @@ QString listOfLines(const std::vector<std::size_t>& lines) {
 
 } // namespace
 
-TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, const journal::Recorder& recorder,
+TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, std::function<journal::RecorderState()> running,
                              const journal::Clock& clock, journal::RegionalSettings settings, QWidget* parent)
-    : QDialog(parent), journalText_(std::move(journalText)), recorder_(recorder), clock_(clock),
+    : QDialog(parent), journalText_(std::move(journalText)), running_(std::move(running)), clock_(clock),
       settings_(std::move(settings)), rangeSettings_(settings_) {
     // The range may span centuries that two digits cannot tell apart.
     rangeSettings_.shortDatePattern = journal::withFullYears(settings_.shortDatePattern);
@@ -404,13 +404,14 @@ void TTotalsWindow::showPart(const std::shared_ptr<const JournalPart>& part) {
 void TTotalsWindow::showRunning() {
     std::optional<std::size_t> line;
     const std::vector<journal::Measurement>& read = measured_->read.measurements;
-    if (const journal::RecorderState& state = recorder_.state(); state && !read.empty() && !read.back().finished()) {
+    const journal::RecorderState state = running_();
+    if (state && !read.empty() && !read.back().finished()) {
         const journal::Measurement& last = read.back();
         if (last.name == journal::procedureNameOf(*state) && last.start == journal::startStampOf(*state, settings_)) {
             line = last.line;
         }
     }
-    measurementsModel_->showRunning(line, line ? recorder_.elapsed(clock_.now()).count() : 0);
+    measurementsModel_->showRunning(line, line ? journal::elapsed(state, clock_.now()).count() : 0);
     if (line && !runningTick_->isActive()) {
         runningTick_->start();
     } else if (!line) {

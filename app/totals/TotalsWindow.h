@@ -37,10 +37,10 @@ class TTotalsWindow : public QDialog {
     Q_OBJECT
 
 public:
-    // `journalText` gives the journal as it is at the moment it is called; `recorder` says
-    // which measurement runs, for how long by `clock`, which also says which day today is;
+    // `journalText` gives the journal as it is at the moment it is called, `running` the
+    // measurement running in it; `clock` says for how long, and which day today is;
     // `settings` are those the journal's dates are read and shown with.
-    TTotalsWindow(std::function<std::string()> journalText, const journal::Recorder& recorder,
+    TTotalsWindow(std::function<std::string()> journalText, std::function<journal::RecorderState()> running,
                   const journal::Clock& clock, journal::RegionalSettings settings, QWidget* parent = nullptr);
     ~TTotalsWindow() override;
 
@@ -111,7 +111,7 @@ private:
     std::vector<journal::DayTotals> daysInViewOrder(bool selectedOnly) const;
 
     std::function<std::string()> journalText_;
-    const journal::Recorder& recorder_;
+    std::function<journal::RecorderState()> running_;
     const journal::Clock& clock_;
     const journal::RegionalSettings settings_;
     journal::RegionalSettings rangeSettings_; // settings_ with four-digit years

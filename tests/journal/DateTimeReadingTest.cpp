@@ -74,11 +74,11 @@ TEST(DatesRead, WhatTheRecorderWroteReadsBackToTheSameMoment) {
     for (const NamedSettings& s : everySettings()) {
         testsupport::FixedClock clock;
         journal::InMemoryJournal journal;
-        journal::Recorder recorder;
         for (const Moment& m : moments) {
             clock.set(m.year, m.month, m.day, m.hour, m.minute, m.second);
-            recorder.start("Опыт", clock.now(), s.settings, journal);
-            recorder.stop(clock.now(), s.settings, journal);
+            const journal::MeasurementStart measured = journal::measurementStarting("Опыт", clock.now(), s.settings);
+            journal::appendStart(journal, measured);
+            journal::appendEnd(journal, measured, clock.now(), s.settings);
         }
         const std::string bytes = journal.text();
         const DateTimeReader reader(s.settings, kToday);

@@ -49,18 +49,20 @@ struct Recording {
         return russian;
     }();
     journal::InMemoryJournal journal;
-    journal::Recorder recorder;
+    journal::RecorderState running;
 
     // Days of May 2024. A start whatever the button showed: that is how a start comes to
     // follow a start, when a journal was restored without its running measurement.
     void start(std::string_view name, unsigned day, unsigned hour, unsigned minute,
                unsigned second) {
         clock.set(2024, 5, day, hour, minute, second);
-        recorder.start(name, clock.now(), settings, journal);
+        running = journal::measurementStarting(name, clock.now(), settings);
+        journal::appendStart(journal, *running);
     }
     void stop(unsigned day, unsigned hour, unsigned minute, unsigned second) {
         clock.set(2024, 5, day, hour, minute, second);
-        recorder.stop(clock.now(), settings, journal);
+        journal::appendEnd(journal, *running, clock.now(), settings);
+        running.reset();
     }
     void note(std::string_view text) { journal.appendAtEnd(std::string(text) + "\r\n"); }
 };

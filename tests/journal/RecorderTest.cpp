@@ -24,19 +24,29 @@ struct Recorder : testing::Test {
     FixedClock clock;
     RegionalSettings settings = russianSettings();
     InMemoryJournal journal;
-    journal::Recorder recorder;
+    // What the journal's keeper holds beside it: the measurement running.
+    journal::RecorderState running;
     std::string caption{"Start"};
 
+    void startAt(std::string_view name, const journal::ClockReading& at) {
+        const MeasurementStart started = journal::measurementStarting(name, at, settings);
+        journal::appendStart(journal, started);
+        running = started;
+    }
+    void stopAt(const journal::ClockReading& at) {
+        journal::appendEnd(journal, *running, at, settings);
+        running.reset();
+    }
     // A press of the button, now: "Start" starts a measurement, anything else ends it.
     void click(std::string_view name = "") {
         if (caption == journal::kStartCaption) {
-            recorder.start(name, clock.now(), settings, journal);
+            startAt(name, clock.now());
         } else {
-            recorder.stop(clock.now(), settings, journal);
+            stopAt(clock.now());
         }
-        caption = recorder.caption();
+        caption = journal::captionFor(running);
     }
-    const MeasurementStart& start() const { return *recorder.state(); }
+    const MeasurementStart& start() const { return *running; }
 };
 
 TEST_F(Recorder, OneMeasurementWritesTheThreeLinesByteForByte) {
@@ -44,8 +54,8 @@ TEST_F(Recorder, OneMeasurementWritesTheThreeLinesByteForByte) {
     click("Опыт 1");
     EXPECT_EQ(caption, "Stop");
     EXPECT_EQ(journal.text(), "Опыт 1 начало: 23.03.2011 9:05:07\r\n");
-    EXPECT_EQ(recorder.startDate(), 40625.0);
-    EXPECT_EQ(recorder.startTime(), journal::clockTimeValue({9, 5, 7, 120}));
+    EXPECT_EQ(start().StartDate, 40625.0);
+    EXPECT_EQ(start().StartTime, journal::clockTimeValue({9, 5, 7, 120}));
 
     clock.set(2011, 3, 23, 9, 7, 49, 500);
     click("the name may change meanwhile");
@@ -56,9 +66,7 @@ TEST_F(Recorder, OneMeasurementWritesTheThreeLinesByteForByte) {
               "            \xd0\x9a\xd0\xbe\xd0\xbd\xd0\xb5\xd1\x86: 23.03.2011 9:07:49\r\n"
               "            \xd0\x92\xd1\x81\xd0\xb5\xd0\xb3\xd0\xbe "
               "\xd0\xb2\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbc\xd0\xbd\xd0\xb8:  0:02:42\r\n");
-    // The start values stay as they were after the stop.
-    EXPECT_FALSE(recorder.running());
-    EXPECT_EQ(recorder.startDate(), 40625.0);
+    EXPECT_FALSE(running);
 }
 
 // The total is the real time between the two stamps as printed: subtracting the printed
@@ -134,21 +142,20 @@ TEST_F(Recorder, StartAndStopAtAGivenMoment) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(recorder.checkStartAt(c.start, now), c.startVerdict);
+        EXPECT_EQ(journal::checkStartAt(c.start, now), c.startVerdict);
         if (c.startVerdict != Correction::Taken) {
             continue;
         }
         journal = InMemoryJournal{};
-        recorder.start("Отстаивание", c.start, settings, journal);
+        startAt("Отстаивание", c.start);
         EXPECT_EQ(journal::procedureNameOf(start()), "Отстаивание");
         EXPECT_EQ(start().StartInstant, c.start.instant);
-        EXPECT_EQ(recorder.elapsed(now), journal::elapsedOnStamps(c.start.instant, now.instant));
-        EXPECT_EQ(recorder.checkStopAt(c.end, now), c.endVerdict);
+        EXPECT_EQ(journal::elapsed(running, now), journal::elapsedOnStamps(c.start.instant, now.instant));
+        EXPECT_EQ(journal::checkStopAt(running, c.end, now), c.endVerdict);
         if (c.endVerdict != Correction::Taken) {
-            recorder.follow(std::nullopt);
             continue;
         }
-        recorder.stop(c.end, settings, journal);
+        stopAt(c.end);
         const auto seconds = journal::elapsedOnStamps(c.start.instant, c.end.instant).count();
         const std::string text = journal.text();
         EXPECT_NE(text.find(std::string(journal::kEndWords) + journal::dateText(journal::clockDateValue(c.end.date), settings) +
@@ -167,22 +174,22 @@ TEST_F(Recorder, StartAndStopAtAGivenMoment) {
 TEST_F(Recorder, AClockPutBackLeavesTheEndToBeGiven) {
     using journal::Correction;
     clock.set(2026, 12, 30, 11, 9, 16);
-    recorder.start("Отстаивание", clock.reading, settings, journal);
+    startAt("Отстаивание", clock.reading);
     clock.set(2026, 12, 30, 9, 10, 0);
-    EXPECT_TRUE(recorder.clockBeforeStart(clock.reading));
-    EXPECT_EQ(recorder.elapsed(clock.reading).count(), -(1 * 3600 + 59 * 60 + 16));
-    EXPECT_EQ(recorder.checkStopAt(clock.reading, clock.reading), Correction::EndBeforeStart);
+    EXPECT_TRUE(journal::clockBeforeStart(running, clock.reading));
+    EXPECT_EQ(journal::elapsed(running, clock.reading).count(), -(1 * 3600 + 59 * 60 + 16));
+    EXPECT_EQ(journal::checkStopAt(running, clock.reading, clock.reading), Correction::EndBeforeStart);
     FixedClock end;
     end.set(2026, 12, 30, 11, 20, 0);
-    EXPECT_EQ(recorder.checkStopAt(end.reading, clock.reading), Correction::Taken);
-    recorder.stop(end.reading, settings, journal);
+    EXPECT_EQ(journal::checkStopAt(running, end.reading, clock.reading), Correction::Taken);
+    stopAt(end.reading);
     EXPECT_EQ(journal.text(), "Отстаивание начало: 30.12.2026 11:09:16\r\n"
                               "            Конец: 30.12.2026 11:20:00\r\n"
                               "            Всего веремни:  0:10:44\r\n");
     // Idle, or the same second as the start, is no clock put back.
-    EXPECT_FALSE(recorder.clockBeforeStart(clock.reading));
-    recorder.start("", clock.reading, settings, journal);
-    EXPECT_FALSE(recorder.clockBeforeStart(clock.reading));
+    EXPECT_FALSE(journal::clockBeforeStart(running, clock.reading));
+    startAt("", clock.reading);
+    EXPECT_FALSE(journal::clockBeforeStart(running, clock.reading));
 }
 
 TEST_F(Recorder, ALongOrYesterdaysMeasurementIsOneLeftRunning) {
@@ -199,9 +206,9 @@ TEST_F(Recorder, ALongOrYesterdaysMeasurementIsOneLeftRunning) {
     };
     for (const Case& c : cases) {
         clock.set(2026, 12, c.from[0], c.from[1], c.from[2], 0);
-        recorder.start("", clock.reading, settings, journal);
+        startAt("", clock.reading);
         clock.set(2026, 12, c.to[0], c.to[1], c.to[2], 0);
-        EXPECT_EQ(recorder.runsLong(clock.reading), c.left) << c.to[0] << " " << c.to[1] << ":" << c.to[2];
+        EXPECT_EQ(journal::runsLong(running, clock.reading), c.left) << c.to[0] << " " << c.to[1] << ":" << c.to[2];
     }
 }
 
@@ -214,26 +221,6 @@ TEST(RecorderName, IsWhatTheStartLineBeganWith) {
     EXPECT_EQ(journal::procedureNameOf(start), "");
     start.StartLine.clear(); // kept by an older version, without its line
     EXPECT_EQ(journal::procedureNameOf(start), "");
-}
-
-// Whoever shows the state hears of each change, and only of changes; a stop with nothing
-// running is a fault of its caller, and writes nothing.
-TEST_F(Recorder, TellsEachChangeAndRefusesAStopWithNothingRunning) {
-    std::vector<bool> told;
-    recorder.onChange([&told](const journal::RecorderState& state) { told.push_back(state.has_value()); });
-    EXPECT_THROW(recorder.stop(clock.now(), settings, journal), std::logic_error);
-    EXPECT_EQ(journal.text(), "");
-    clock.set(2024, 5, 1, 8, 0, 0);
-    click("a");
-    const journal::RecorderState running = recorder.state();
-    recorder.follow(running); // an undo that reached a step of the same state
-    clock.set(2024, 5, 1, 8, 0, 5);
-    EXPECT_EQ(recorder.elapsed(clock.now()), std::chrono::seconds(5));
-    click();
-    EXPECT_EQ(recorder.elapsed(clock.now()), std::chrono::seconds(0));
-    recorder.follow(running); // the Stop undone
-    EXPECT_EQ(caption = recorder.caption(), "Stop");
-    EXPECT_EQ(told, (std::vector<bool>{true, false, true}));
 }
 
 TEST_F(Recorder, EndLineCarriesTheDateOfTheStop) {
@@ -294,7 +281,7 @@ TEST_F(Recorder, LongNamesAreTakenWholeUpToTheLimitAndRefusedWholeBeyondIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         journal = InMemoryJournal{"kept\r\n"};
-        recorder = journal::Recorder{};
+        running.reset();
         caption = "Start";
         clock.set(2024, 5, 1, 8, 0, 0);
         if (c.taken) {
@@ -313,8 +300,7 @@ TEST_F(Recorder, LongNamesAreTakenWholeUpToTheLimitAndRefusedWholeBeyondIt) {
         }
         EXPECT_EQ(caption, "Start");
         EXPECT_EQ(journal.text(), "kept\r\n");
-        EXPECT_FALSE(recorder.running());
-        EXPECT_EQ(recorder.startDate(), 0.0);
+        EXPECT_FALSE(running);
     }
 }
 
@@ -326,7 +312,7 @@ TEST_F(Recorder, LongNamesAreTakenWholeUpToTheLimitAndRefusedWholeBeyondIt) {
 TEST_F(Recorder, StopWritesItsStartAgainWhenItIsNoLongerOpen) {
     clock.set(2024, 5, 1, 8, 0, 0);
     click("Опыт");
-    const MeasurementStart running = start();
+    const MeasurementStart measured = start();
     const std::string started = journal.text();
     journal.replaceText("notes only\r\n");
     clock.set(2024, 5, 1, 8, 0, 42);
@@ -336,11 +322,11 @@ TEST_F(Recorder, StopWritesItsStartAgainWhenItIsNoLongerOpen) {
                                   "            Всего веремни:  0:00:42\r\n");
 
     // Kept beside a recovery copy, the measurement comes back whole.
-    std::string kept = journal::measurementText(running);
-    EXPECT_EQ(journal::parseMeasurement(kept), running);
+    std::string kept = journal::measurementText(measured);
+    EXPECT_EQ(journal::parseMeasurement(kept), measured);
     // One kept by an older version has no line: made from its values, unnamed.
-    kept.resize(kept.size() - running.StartLine.size());
-    recorder.follow(journal::parseMeasurement(kept));
+    kept.resize(kept.size() - measured.StartLine.size());
+    running = journal::parseMeasurement(kept);
     ASSERT_TRUE(start().StartLine.empty());
     caption = "Stop";
     journal.replaceText("");
@@ -415,13 +401,11 @@ TEST_F(Recorder, StopGoesUnderItsOwnStartLineAndNoOther) {
         {"empty", "", true},
     };
     for (const auto& c : cases) {
-        journal::Recorder restored;
         clock.set(2024, 5, 1, 8, 0, 0);
-        InMemoryJournal other;
-        restored.start("Beta", clock.now(), settings, other);
+        const MeasurementStart restored = journal::measurementStarting("Beta", clock.now(), settings);
         journal.replaceText(c.journal);
         clock.set(2024, 5, 1, 8, 0, 21);
-        restored.stop(clock.now(), settings, journal);
+        journal::appendEnd(journal, restored, clock.now(), settings);
         const std::string base = c.journal.empty() || journal::endsWithLineBreak(c.journal) ? c.journal : c.journal + "\r\n";
         EXPECT_EQ(journal.text(), base + (c.writesStartAgain ? own + "\r\n" : "") + end) << c.what;
     }

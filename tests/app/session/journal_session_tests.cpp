@@ -6,8 +6,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "AppTestMain.h"
@@ -23,10 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-journal::RecorderState runningSince(double startTime) {
-    journal::MeasurementStart start;
-    start.StartTime = startTime;
-    return start;
+// Eight o'clock and `second` seconds, on a day of May 2024.
+journal::ClockReading at(unsigned second) {
+    return {{2024, 5, 1}, {8, 0, second, 0}, journal::Instant(std::chrono::seconds(1714550400 + second))};
 }
 
 // Types `text` at the end of the journal shown, as a view's typing does.
@@ -89,34 +90,84 @@ private slots:
 
         session.replaceText("first\r\n");
         QCOMPARE(session.journalCount(), std::size_t{1}); // the untouched empty journal went
-        session.setRecorderState(runningSince(1));
-        journal::appendLine(session, "start");
+        session.start("a", at(1));
+        const journal::RecorderState running = session.recorderState();
+        const std::string started = session.text();
         caret = 4;
         session.replaceText(std::string("\xef\xbb\xbf" "second\r\n"));
         QVERIFY(session.hasByteOrderMark());
         QCOMPARE(session.journalCount(), std::size_t{2});
-        session.setRecorderState(std::nullopt);
+        QVERIFY(session.recorderState() == running); // a replacement goes on measuring
+        session.stop(at(3));
+        const std::string stopped = session.text();
+        QCOMPARE(recorder.count(), 2);
 
+        session.undo(); // the Stop undone: measuring again
+        QCOMPARE(session.text(), std::string("\xef\xbb\xbf" "second\r\n"));
+        QVERIFY(session.recorderState() == running);
         session.undo(); // back to the first journal, as it was left
-        QCOMPARE(session.text(), std::string("first\r\nstart\r\n"));
+        QCOMPARE(session.text(), started);
         QVERIFY(!session.hasByteOrderMark());
-        QVERIFY(session.recorderState() == runningSince(1));
-        QCOMPARE(recorder.count(), 1);
+        QVERIFY(session.recorderState() == running);
+        QCOMPARE(recorder.count(), 3);
         QCOMPARE(shown.last().at(0).toInt(), 4);
-        session.undo(); // its append undone: the recorder's state the append was made in
+        session.undo(); // the Start undone: the state before it
         QCOMPARE(session.text(), std::string("first\r\n"));
+        QVERIFY(!session.measuring());
         QVERIFY(!session.canUndo());
         session.redo();
+        QVERIFY(session.recorderState() == running);
         session.redo();
-        QCOMPARE(session.text(), std::string("\xef\xbb\xbf" "second\r\n"));
-        QVERIFY(session.recorderState() == std::nullopt);
+        session.redo();
+        QCOMPARE(session.text(), stopped);
+        QVERIFY(!session.measuring());
         QVERIFY(!session.canRedo());
+        QCOMPARE(recorder.count(), 6);
 
         // An edit ends the chance to redo what was undone.
+        session.undo();
         session.undo();
         typeAtEnd(session, QStringLiteral("z"));
         QVERIFY(!session.canRedo());
         QCOMPARE(session.journalCount(), std::size_t{1});
+    }
+
+    // The work in hand: a Start and a Stop each write their lines and change the state in one
+    // step, said once; a Stop with nothing running is its caller's fault and writes nothing; a
+    // measurement resumed after a crash is said too; the last start's values outlive its stop.
+    void startAndStopAreOneStepEach() {
+        JournalSession session;
+        QSignalSpy recorder(&session, &JournalSession::recorderStateChanged);
+        QSignalSpy changed(&session, &JournalSession::journalChanged);
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, session.stop(at(0)));
+        QCOMPARE(session.text(), std::string());
+        QVERIFY_THROWS_EXCEPTION(std::length_error,
+                                 session.start(std::string(journal::kLongestProcedureName + 1, 'n'), at(0)));
+        QCOMPARE(session.text(), std::string());
+        QCOMPARE(recorder.count(), 0);
+
+        session.start("Опыт", at(5));
+        QCOMPARE(session.text(), std::string("Опыт начало: 5/1/24 8:00:05\r\n"));
+        QCOMPARE(session.startTime(), journal::clockTimeValue({8, 0, 5, 0}));
+        QCOMPARE(recorder.count(), 1);
+        QCOMPARE(changed.count(), 1);
+        const journal::MeasurementStart ended = session.stop(at(9));
+        QCOMPARE(journal::procedureNameOf(ended), std::string("Опыт"));
+        QVERIFY(!session.measuring());
+        QCOMPARE(session.startDate(), journal::clockDateValue({2024, 5, 1}));
+        QCOMPARE(session.startTime(), journal::clockTimeValue({8, 0, 5, 0}));
+        QCOMPARE(recorder.count(), 2);
+        QCOMPARE(changed.count(), 2);
+
+        session.resume(ended);
+        QVERIFY(session.recorderState() == ended);
+        session.resume(ended); // no change, nothing said
+        QCOMPARE(recorder.count(), 3);
+        // The Stop's lines go below its start, which is still the open one: the Stop undone.
+        session.undo();
+        QCOMPARE(session.text(), std::string("Опыт начало: 5/1/24 8:00:05\r\n"));
+        QVERIFY(session.recorderState() == ended);
+        QCOMPARE(recorder.count(), 3);
     }
 
     // A journal prepared a slice at a time is shown as it was prepared; one dropped, or one whose

@@ -34,6 +34,9 @@
 
 namespace {
 
+// Nothing runs in a journal that only the totals show.
+journal::RecorderState idle() { return {}; }
+
 using windowtest::russianSettings;
 
 std::string fileBytes(const char* name = "research.txt") { return testsupport::readFile(name); }
@@ -49,12 +52,12 @@ struct Written {
 std::string journalOf(const std::vector<Written>& written, const journal::RegionalSettings& settings) {
     testsupport::FixedClock clock;
     journal::InMemoryJournal journal;
-    journal::Recorder recorder;
     for (const Written& w : written) {
         clock.set(w.year, w.month, w.day, w.hour, w.minute, 0);
-        recorder.start(w.name, clock.now(), settings, journal);
+        const journal::MeasurementStart measured = journal::measurementStarting(w.name, clock.now(), settings);
+        journal::appendStart(journal, measured);
         clock.reading.instant += std::chrono::seconds(w.seconds);
-        recorder.stop(clock.now(), settings, journal);
+        journal::appendEnd(journal, measured, clock.now(), settings);
     }
     return journal.text();
 }
@@ -597,8 +600,7 @@ private slots:
                                               russianSettings());
         testsupport::FixedClock clock;
         clock.set(2026, 12, 16, 18, 0, 0);
-        journal::Recorder recorder;
-        auto totals = std::make_unique<TTotalsWindow>([&journal] { return journal; }, recorder, clock, russianSettings());
+        auto totals = std::make_unique<TTotalsWindow>([&journal] { return journal; }, idle, clock, russianSettings());
         totals->show();
         QVERIFY(QTest::qWaitForWindowExposed(totals.get()));
         // Whole where the screen lets the window take the width it asks for; a narrower screen
@@ -643,8 +645,7 @@ private slots:
         QVERIFY(journal.find("12/30/46") != std::string::npos);
         testsupport::FixedClock clock;
         clock.set(2026, 12, 16, 18, 0, 0);
-        journal::Recorder recorder;
-        TTotalsWindow totals([&journal] { return journal; }, recorder, clock, english);
+        TTotalsWindow totals([&journal] { return journal; }, idle, clock, english);
         QCOMPARE(totals.PeriodDates->text(), QStringLiteral("12/30/1946 – 12/30/2045"));
         QCOMPARE(totals.DaysTable->model()->index(0, 0).data().toString(), QStringLiteral("12/30/46")); // as the journal has it
     }
