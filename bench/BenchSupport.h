@@ -48,14 +48,18 @@ inline void writeJournalFile(const journal::JournalStore& journal) {
 }
 
 // research.txt loaded as the window loads it into a journal without unsaved changes, which
-// keeps no earlier version.
-inline void loadJournalFile(journal::JournalStore& journal) {
+// keeps no earlier version; `show` puts the bytes read in place of the journal's.
+template <class Journal, class Show> void loadJournalFile(Journal& journal, Show show) {
     journal::EarlierVersions versions("versions", std::filesystem::current_path());
     journal::JournalKeeper keeper(versions);
     std::string bytes = keeper.read();
     if (bytes != journal.text()) {
-        keeper.replace(journal, std::move(bytes), false, journal::VersionReason::Load);
+        keeper.keepReplaced(journal, false, journal::VersionReason::Load);
+        show(journal, std::move(bytes));
     }
+}
+inline void loadJournalFile(journal::InMemoryJournal& journal) {
+    loadJournalFile(journal, [](journal::InMemoryJournal& shown, std::string bytes) { shown.replaceText(std::move(bytes)); });
 }
 
 class FixedClock : public journal::Clock {

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "MemoBytes.h"
 #include "BenchSupport.h"
 #include "ProbeRun.h"
 #include "Unit1.h"
@@ -151,7 +152,7 @@ std::pair<Cost, Cost> typeOverAll(const std::string& bytes) {
     for (int run = 0; run < 3; ++run) {
         Window window;
         TMemo& memo = *window.form.Memo1;
-        window.form.session().replaceText(bytes);
+        memotest::show(window.form.session(), bytes);
         memo.setFocus();
         QTest::keyClick(&memo, Qt::Key_A, Qt::ControlModifier);
         QCoreApplication::processEvents();

@@ -65,7 +65,8 @@ template <class Prepare> void timeLoads(benchmark::State& state, Prepare prepare
         prepare(shown->session, bytes);
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        bench::loadJournalFile(shown->session);
+        bench::loadJournalFile(shown->session,
+                               [](JournalSession& session, std::string read) { memotest::show(session, std::move(read)); });
         QCoreApplication::processEvents();
         state.PauseTiming();
         shown.reset();
@@ -81,7 +82,7 @@ void BM_MemoLoad(benchmark::State& state) {
 // A load over an edited journal of the same size: the journal before it stays in the history.
 void BM_MemoLoadOverEdited(benchmark::State& state) {
     timeLoads(state, [](JournalSession& journal, const std::string& bytes) {
-        journal.replaceText(bytes);
+        memotest::show(journal, bytes);
         QTextCursor end(journal.document());
         end.movePosition(QTextCursor::End);
         end.insertText(QStringLiteral("edited"));
@@ -106,7 +107,7 @@ void BM_SetPlainText(benchmark::State& state) {
 
 void BM_MemoSave(benchmark::State& state) {
     ShownMemo shown;
-    shown.session.replaceText(journalOfSize(state.range(0) * kMegabyte));
+    memotest::show(shown.session, journalOfSize(state.range(0) * kMegabyte));
     for (auto _ : state) {
         bench::writeJournalFile(shown.session);
     }
@@ -116,7 +117,7 @@ void BM_MemoSave(benchmark::State& state) {
 // both tables, the journal read and added up.
 void BM_TotalsWindow(benchmark::State& state) {
     ShownMemo shown;
-    shown.session.replaceText(journalOfSize(state.range(0) * kMegabyte));
+    memotest::show(shown.session, journalOfSize(state.range(0) * kMegabyte));
     const bench::FixedClock clock;
     for (auto _ : state) {
         auto window = std::make_unique<TTotalsWindow>([&shown] { return shown.session.text(); },
@@ -137,7 +138,7 @@ enum Where { kStart, kMiddle, kEnd };
 // the edit touched are gathered back from the document.
 void BM_MemoSaveAfterEdit(benchmark::State& state) {
     ShownMemo shown;
-    shown.session.replaceText(journalOfSize(state.range(0) * kMegabyte));
+    memotest::show(shown.session, journalOfSize(state.range(0) * kMegabyte));
     const QTextDocument& doc = *shown.session.document();
     const int position = state.range(1) == kStart    ? 0
                          : state.range(1) == kMiddle ? doc.findBlockByNumber(doc.blockCount() / 2).position()
@@ -159,7 +160,7 @@ void BM_RawWrite(benchmark::State& state) {
 
 void BM_MemoAppend(benchmark::State& state) {
     ShownMemo shown;
-    shown.session.replaceText(journalOfSize(state.range(0) * kMegabyte));
+    memotest::show(shown.session, journalOfSize(state.range(0) * kMegabyte));
     const FixedClock clock;
     for (auto _ : state) {
         shown.session.start("Опыт", clock.now());
@@ -198,7 +199,7 @@ Stalls typingStalls(std::size_t size, Where where, bool stockEdit = false) {
         stock.setPlainText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
         edit = &stock;
     } else {
-        shown.session.replaceText(journalOfSize(size));
+        memotest::show(shown.session, journalOfSize(size));
         copy.emplace(shown.session, fs::current_path() / "recovery");
     }
     const QTextDocument& doc = *edit->document();

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "MemoBytes.h"
 #include "BenchSupport.h"
 #include "Resident.h"
 #include "Unit1.h"
@@ -47,7 +48,7 @@ struct Window {
         if (!QTest::qWaitForWindowExposed(&form)) {
             throw std::runtime_error("the window was not shown");
         }
-        journal.replaceText(bytes);
+        memotest::show(journal, bytes);
         journal.markSaved(); // no recovery copy written meanwhile
         memo.setFocus();
         QCoreApplication::processEvents();

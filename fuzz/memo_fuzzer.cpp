@@ -173,7 +173,6 @@ struct Model : journal::JournalStore {
         appendBytes(bytes);
     }
     std::string text() const override { return bytes(); }
-    void replaceText(std::string) override { std::abort(); }
 };
 
 // The memo's history as the memo keeps it: a chain of journals, each put in by a replacement
@@ -370,7 +369,7 @@ public:
             const std::string bytes = step.argument & 0x80 ? recorderJournal(step.argument & 0x3f, step.argument & 0x40)
                                                            : std::string(spare_.substr(0, std::min<std::size_t>(spare_.size(), step.argument)));
             if (bytes != session_.text()) {
-                session_.replaceText(bytes);
+                memotest::show(session_, bytes);
                 Model loaded = Model::loaded(bytes);
                 loaded.recorder = history_.current().recorder;
                 history_.replaced(std::move(loaded));
@@ -432,7 +431,7 @@ private:
         }
         const std::string bytes = restored.text();
         if (bytes != session_.text()) {
-            session_.replaceText(bytes);
+            memotest::show(session_, bytes);
             Model loaded = Model::loaded(bytes);
             loaded.recorder = history_.current().recorder;
             history_.replaced(std::move(loaded));
@@ -662,7 +661,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     memotest::ShownJournal<> shown(scale);
     TMemo& memo = shown.memo;
     JournalSession& session = shown.session;
-    session.replaceText(bytes);
+    memotest::show(session, bytes);
     History history;
     history.liveCharacters = scale.history.liveCharacters;
     history.replaced(Model::loaded(bytes));

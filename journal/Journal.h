@@ -42,7 +42,6 @@ public:
     // The same bytes as text(); a store that keeps them in pieces gives them without
     // copying them whole.
     virtual JournalSnapshot snapshot() const { return {{std::make_shared<const std::string>(text())}}; }
-    virtual void replaceText(std::string bytes) = 0;
 };
 
 // Appends lines so that they stand on lines of their own, each ending with CR LF, in one
@@ -92,7 +91,7 @@ public:
     void appendAtEnd(std::string_view bytes) override { owned().append(bytes); }
     std::string text() const override { return *bytes_; }
     JournalSnapshot snapshot() const override { return {{bytes_}}; }
-    void replaceText(std::string bytes) override { bytes_ = std::make_shared<std::string>(std::move(bytes)); }
+    void replaceText(std::string bytes) { bytes_ = std::make_shared<std::string>(std::move(bytes)); }
 
 private:
     std::string& owned() {

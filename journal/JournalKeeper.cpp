@@ -106,11 +106,6 @@ void JournalKeeper::keepLetGo(BytePieces bytes, VersionReason reason) {
     }
 }
 
-void JournalKeeper::replace(JournalStore& shown, std::string bytes, bool unsaved, VersionReason reason) {
-    keepReplaced(shown, unsaved, reason);
-    shown.replaceText(std::move(bytes));
-}
-
 void JournalKeeper::keepReplaced(const JournalStore& shown, bool unsaved, VersionReason reason) {
     if (unsaved) {
         const JournalSnapshot journal = shown.snapshot();

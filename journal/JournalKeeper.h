@@ -39,10 +39,6 @@ public:
     // JournalFileError when it cannot be kept: then the journal must stay shown.
     void keepReplaced(const JournalStore& shown, bool unsaved, VersionReason reason);
 
-    // Puts `bytes` in `shown` in place of its journal, once keepReplaced kept what it must;
-    // when that fails, `shown` stays as it was.
-    void replace(JournalStore& shown, std::string bytes, bool unsaved, VersionReason reason);
-
     // Keeps `bytes`, a journal the user lets go of, among the earlier versions with `reason`;
     // an empty one holds nothing to keep. Throws JournalFileError when it cannot be kept: then
     // it must not go.

@@ -109,7 +109,3 @@ double JournalBuild::progress() const {
     return body_.empty() ? 1.0 : static_cast<double>(at_) / static_cast<double>(body_.size());
 }
 
-std::vector<JournalRuns::Run> showJournal(QTextDocument& document, std::string_view body, int runPositions) {
-    document.clear();
-    return JournalBuild(document, body, runPositions).finish();
-}

@@ -11,8 +11,8 @@ class QTextDocument;
 
 // Shows a journal's bytes in an empty document a slice at a time, so that the thread that
 // owns the document can paint and answer between slices, and stop before the end. The
-// document ends up as showJournal would leave it: the text, what the text alone does not
-// say, and no undo steps.
+// document ends up with the text, what the text alone does not say, and no undo steps,
+// however many slices it took.
 class JournalBuild {
 public:
     // About this many bytes make a slice: some ten milliseconds of work on a slow machine.
@@ -46,6 +46,3 @@ private:
     void filling(bool filling);
 };
 
-// A whole build at once, for a document of its own: its text becomes `body`, with no undo
-// steps before it; returns the runs of lines the text makes.
-std::vector<JournalRuns::Run> showJournal(QTextDocument& document, std::string_view body, int runPositions);

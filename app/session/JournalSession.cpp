@@ -222,8 +222,6 @@ std::unique_ptr<JournalSession::Preparation> JournalSession::prepare(std::string
     return std::unique_ptr<Preparation>(new Preparation(std::move(parts)));
 }
 
-void JournalSession::replaceText(std::string bytes) { replace(prepare(std::move(bytes))); }
-
 void JournalSession::replace(std::unique_ptr<Preparation> prepared, journal::JournalKeeper& keeper,
                              journal::VersionReason reason) {
     keeper.keepReplaced(*this, hasUnsavedChanges(), reason);

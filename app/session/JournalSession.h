@@ -68,8 +68,6 @@ public:
     journal::JournalSnapshot snapshot() const override;
     // The shown journal's runs of lines, gathered anew: each run's bytes and its positions.
     const JournalRuns& freshRuns() const { return history_->freshRuns(); }
-    // Prepares `bytes` and shows them as replace() does, at once.
-    void replaceText(std::string bytes) override;
 
     // A journal being made ready to show, a slice at a time, away from the one shown: the
     // thread can paint and answer between slices, and a preparation dropped changes nothing.

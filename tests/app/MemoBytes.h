@@ -24,6 +24,10 @@ inline std::string serialize(const JournalSession& journal) {
     return out;
 }
 
+// Shows `bytes` in place of the session's journal, as a load does once it read them: prepared
+// at once, one step of the history.
+inline void show(JournalSession& session, std::string bytes) { session.replace(session.prepare(std::move(bytes))); }
+
 // A memo showing a session of its own, as the window has them: the session goes first.
 template <class Memo = TMemo>
 struct ShownJournal {

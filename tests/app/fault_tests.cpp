@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "MemoBytes.h"
 #include "AppTestMain.h"
 #include "memo/JournalMemo.h"
 #include "recovery/RecoveryCopy.h"
@@ -206,7 +207,7 @@ private slots:
         const QString file = snapshot();
         const QStringList entries = directoryEntries();
         const std::string memo = memoBytes();
-        form->session().replaceText(memo);
+        memotest::show(form->session(), memo);
         // Written now, so that no copy falls due while the fault lasts.
         form->recoveryCopy().update();
         bool terminated = false;

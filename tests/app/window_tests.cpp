@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "MemoBytes.h"
 #include "AppTestMain.h"
 #include "platform/FileVersionInfo.h"
 #include "platform/ToolkitTranslation.h"
@@ -354,7 +355,7 @@ private slots:
     void aNameOverTheLimitIsRefusedInTheErrorBoxNotCut() {
         const std::size_t bytes = journal::kLongestProcedureName + 2;
         form->Edit1->setText(QString(qsizetype(bytes / 2), QChar(u'ж'))); // two bytes a letter
-        form->session().replaceText("kept\r\n");
+        memotest::show(form->session(), "kept\r\n");
         windowtest::BoxAnswerer error(windowtest::press(QMessageBox::Ok));
         clickButton();
         QVERIFY(error.seen);
@@ -392,12 +393,12 @@ private slots:
         QCOMPARE(form->session().text(), line);
         checkOrder("after a start");
 
-        form->session().replaceText("other");
-        form->session().replaceText(line);
+        memotest::show(form->session(), "other");
+        memotest::show(form->session(), line);
         checkOrder("after the memo replaced its text");
 
         testsupport::writeFile("research.txt", line);
-        form->session().replaceText("other");
+        memotest::show(form->session(), "other");
         clickMenu(form->MenuItem2);
         QCOMPARE(form->session().text(), line);
         checkOrder("after a load");
@@ -406,7 +407,7 @@ private slots:
     }
 
     void saveAndLoadThroughTheMenu() {
-        form->session().replaceText("line one\r\nunterminated");
+        memotest::show(form->session(), "line one\r\nunterminated");
         clickButton();
         clickMenu(form->MenuItem1);
         const std::string saved = "line one\r\nunterminated\r\n"
@@ -450,7 +451,7 @@ private slots:
         QWidget* target = form->findChild<QWidget*>(focus);
         QVERIFY(target);
         target->setFocus();
-        form->session().replaceText("typed\r\n");
+        memotest::show(form->session(), "typed\r\n");
         QTest::keyClick(form->windowHandle(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(fileBytes(), std::string("typed\r\n"));
         QVERIFY(!form->Memo1->document()->isModified());

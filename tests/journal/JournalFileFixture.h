@@ -50,12 +50,14 @@ inline void writeJournalFile(const journal::JournalStore& journal) {
 
 // research.txt loaded as the window loads it into a journal without unsaved changes, which
 // keeps nothing: the versions' directory, named in the current one, is never made.
-inline void loadJournalFile(journal::JournalStore& journal, std::uintmax_t limit = journal::kDefaultLoadLimit) {
+template <class Journal>
+void loadJournalFile(Journal& journal, std::uintmax_t limit = journal::kDefaultLoadLimit) {
     journal::EarlierVersions versions("versions", std::filesystem::current_path());
     journal::JournalKeeper keeper(versions, limit);
     std::string bytes = keeper.read();
     if (bytes != journal.text()) {
-        keeper.replace(journal, std::move(bytes), false, journal::VersionReason::Load);
+        keeper.keepReplaced(journal, false, journal::VersionReason::Load);
+        journal.replaceText(std::move(bytes));
     }
 }
 
@@ -73,7 +75,6 @@ public:
     void appendAtEnd(std::string_view) override { throw std::logic_error("not here"); }
     std::string text() const override { throw std::logic_error("a save must not join the pieces"); }
     journal::JournalSnapshot snapshot() const override { return snapshot_; }
-    void replaceText(std::string) override { throw std::logic_error("not here"); }
 
     std::string joined() const { return snapshot_.joined(); }
 

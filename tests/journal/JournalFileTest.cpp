@@ -21,7 +21,7 @@ public:
     bool endsWithLineBreak() const override { return inner.endsWithLineBreak(); }
     void appendAtEnd(std::string_view bytes) override { inner.appendAtEnd(bytes); }
     std::string text() const override { return inner.text(); }
-    void replaceText(std::string bytes) override {
+    void replaceText(std::string bytes) {
         ++replacements;
         inner.replaceText(std::move(bytes));
     }

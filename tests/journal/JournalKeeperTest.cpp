@@ -111,14 +111,16 @@ const ReplaceCase kReplaceCases[] = {
 };
 
 // Replaces the shown journal as the case says: a load takes research.txt's bytes.
-void replaceAsIn(const ReplaceCase& c, journal::JournalKeeper& keeper, journal::JournalStore& shown,
+// The window's replacement: what keepReplaced must keep first, then the bytes in place.
+void replaceAsIn(const ReplaceCase& c, journal::JournalKeeper& keeper, InMemoryJournal& shown,
                  const std::string& bytes) {
+    std::string replacing = bytes;
     if (c.reason == VersionReason::Load) {
         testsupport::writeFile("research.txt", bytes);
-        keeper.replace(shown, keeper.read(), c.unsaved, c.reason);
-    } else {
-        keeper.replace(shown, bytes, c.unsaved, c.reason);
+        replacing = keeper.read();
     }
+    keeper.keepReplaced(shown, c.unsaved, c.reason);
+    shown.replaceText(std::move(replacing));
 }
 
 TEST_F(JournalKeeperTest, ReplacingKeepsTheShownJournalFirstOnlyWhenItHasUnsavedChanges) {
@@ -158,7 +160,11 @@ TEST_F(JournalKeeperTest, AFileThatCannotBeReadKeepsNothing) {
     InMemoryJournal shown("same\r\n");
     testsupport::writeFile("research.txt", std::string(11, 'x'));
     journal::JournalKeeper limited(versions, 10);
-    EXPECT_EQ(errorOf([&] { limited.replace(shown, limited.read(), true, VersionReason::Load); }),
+    EXPECT_EQ(errorOf([&] {
+                  std::string bytes = limited.read();
+                  limited.keepReplaced(shown, true, VersionReason::Load);
+                  shown.replaceText(std::move(bytes));
+              }),
               "Файл «research.txt» не прочитан: он больше 10 байт, а читаются файлы не больше этого");
     EXPECT_EQ(shown.text(), "same\r\n");
     EXPECT_FALSE(fs::exists(directory));

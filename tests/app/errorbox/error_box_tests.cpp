@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "MemoBytes.h"
 #include "AppTestMain.h"
 #include "memo/JournalMemo.h"
 #include "TestSupport.h"
@@ -18,7 +19,7 @@ class ErrorBoxTest : public windowtest::WindowTestFixture {
 private slots:
     void errorBoxOkGoesOnCancelEnds() {
         fs::create_directory("research.txt");
-        form->session().replaceText("keep me");
+        memotest::show(form->session(), "keep me");
         bool terminated = false;
         const windowtest::TerminateHook hook([&] { terminated = true; });
 

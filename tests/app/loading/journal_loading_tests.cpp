@@ -132,7 +132,7 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, stop);
         if (shown != "untouched") {
-            form->session().replaceText("first\r\n");
+            memotest::show(form->session(), "first\r\n");
             form->Memo1->typeText("typed");
             if (shown == "saved") {
                 window->clickMenu(form->MenuItem1);
@@ -176,7 +176,7 @@ private slots:
     // Nothing typed or clicked while a load runs reaches either journal: the controls refuse
     // it, visibly disabled, and the load ends with the file's bytes alone.
     void inputDuringALoadReachesNoJournal() {
-        form->session().replaceText("before\r\n");
+        memotest::show(form->session(), "before\r\n");
         const std::string file = longJournal(3 * JournalLoading::kAtOnce);
         testsupport::writeFile("research.txt", file);
         bool tried = false;
@@ -206,7 +206,7 @@ private slots:
         const std::string journal = longJournal(3 * JournalLoading::kAtOnce);
         {
             TForm1 dying(window->clock, journal::RegionalSettings{}, window->recoveryDirectory());
-            dying.session().replaceText(journal);
+            memotest::show(dying.session(), journal);
             dying.recoveryCopy().update();
         } // its copy stays
         Form1 = form;
@@ -306,7 +306,7 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QString, refusal);
         const std::string bytes = file.toStdString();
-        form->session().replaceText("before\r\n");
+        memotest::show(form->session(), "before\r\n");
         testsupport::writeFile("research.txt", bytes);
         const State before = state();
         QMessageBox::Icon icon = QMessageBox::NoIcon;

@@ -90,7 +90,7 @@ private slots:
             memotest::ShownJournal<> shown;
             TMemo& memo = shown.memo;
             JournalSession& session = shown.session;
-            session.replaceText(input);
+            memotest::show(session, input);
             QVERIFY2(session.text() == input && memotest::serialize(session) == input, name);
             // And the journal's append rule on top of them works as on plain bytes.
             journal::InMemoryJournal plain{input};
@@ -107,7 +107,7 @@ private slots:
         memotest::ShownJournal<> shown;
         TMemo& memo = shown.memo;
         JournalSession& session = shown.session;
-        session.replaceText("ok\r\nbad \xff here");
+        memotest::show(session, "ok\r\nbad \xff here");
         QCOMPARE(memo.document()->findBlockByNumber(1).text(), QStringLiteral("bad ") + QChar(0xDCFF) + QStringLiteral(" here"));
         QCOMPARE(memo.document()->blockCount(), 2);
         QTextCursor bad(memo.document()->findBlockByNumber(1));
@@ -143,7 +143,7 @@ private slots:
         SelectingMemo* memo = &shown->memo;
         JournalSession* session = &shown->session;
         memo->show();
-        session->replaceText(journal);
+        memotest::show(*session, journal);
         journal::appendLine(*session, "Опыт 1 начало: 23.03.2011 9:05:07"); // a run the append extended
         QTextCursor typed(memo->document()->findBlockByNumber(3)); // and one an edit made stale
         typed.movePosition(QTextCursor::NextCharacter);
@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(whole->text(), copied);
         memo->undoEdit();
         typeAt(*memo, 0, 0, QStringLiteral("\b\b\bz"));
-        session->replaceText("another journal\r\n");
+        memotest::show(*session, "another journal\r\n");
         session->markSaved();
         shown.reset();
         QCOMPARE(whole->text(), copied);
@@ -201,7 +201,7 @@ private slots:
         JournalSession& session = shown.session;
         for (int i = 0; i < 3000; ++i) {
             const std::string input = randomBytes(random);
-            session.replaceText(input);
+            memotest::show(session, input);
             QVERIFY2(memotest::serialize(session) == input, QByteArray::fromStdString(input).toHex().constData());
             const std::string line = randomBytes(random);
             journal::InMemoryJournal plain{input};
@@ -247,7 +247,7 @@ private slots:
         TMemo& memo = shown.memo;
         JournalSession& session = shown.session;
         memo.show();
-        session.replaceText(before.toStdString());
+        memotest::show(session, before.toStdString());
         if (typed.endsWith(u'\x1a')) {
             typeAt(memo, block, column, typed.chopped(1));
             memo.undo();
@@ -307,7 +307,7 @@ private slots:
         JournalSession& session = shown.session;
         memo.show();
         QVERIFY(QTest::qWaitForWindowExposed(&memo));
-        session.replaceText(before.toStdString());
+        memotest::show(session, before.toStdString());
         session.markSaved();
         for (const QString& key : keys.split(u' ')) {
             if (key.startsWith(u':')) {
@@ -333,7 +333,7 @@ private slots:
         const auto save = [&session] {
             session.markSaved();
         };
-        session.replaceText(marked);
+        memotest::show(session, marked);
         save();
         QTest::keySequence(&memo, QKeySequence::SelectAll);
         QTest::keySequence(&memo, QKeySequence("Del"));
@@ -380,7 +380,7 @@ private slots:
         memotest::ShownJournal<> shown;
         TMemo& memo = shown.memo;
         JournalSession& session = shown.session;
-        session.replaceText(text.toStdString());
+        memotest::show(session, text.toStdString());
         QPlainTextEdit plain;
         plain.setLineWrapMode(memo.lineWrapMode());
         plain.setWordWrapMode(memo.wordWrapMode());
@@ -431,7 +431,7 @@ private slots:
         JournalSession& session = shown.session;
         memo.show();
         const auto load = [&session](const std::string& bytes) {
-            session.replaceText(bytes);
+            memotest::show(session, bytes);
             session.markSaved();
         };
         struct State {
@@ -453,7 +453,7 @@ private slots:
         QTest::keySequence(&memo, QKeySequence("Shift+Down"));
         QTest::keySequence(&memo, QKeySequence("Del"));
         record();
-        session.replaceText("restored\r\n"); // a restore: unsaved
+        memotest::show(session, "restored\r\n"); // a restore: unsaved
         record();
         QCOMPARE(session.journalCount(), std::size_t{3});
 
@@ -505,7 +505,7 @@ private slots:
         JournalSession& session = shown.session;
         memo.show();
         const std::string loaded = "\xef\xbb\xbfline one\r\nline two\n\xff\r\n";
-        session.replaceText(loaded);
+        memotest::show(session, loaded);
         session.markSaved();
         QTest::keySequence(&memo, QKeySequence("Ctrl+End"));
         QTest::keyClicks(&memo, "z");
@@ -557,7 +557,7 @@ private slots:
         TMemo& memo = shown.memo;
         JournalSession& session = shown.session;
         memo.show();
-        session.replaceText("loaded");
+        memotest::show(session, "loaded");
         session.markSaved();
         QTest::keySequence(&memo, QKeySequence("Ctrl+End"));
         QTest::keyClicks(&memo, "z");
@@ -593,7 +593,7 @@ private slots:
             while (bytes.size() < 3 * 1024 * 1024) {
                 bytes += line;
             }
-            session.replaceText(bytes);
+            memotest::show(session, bytes);
             loaded.push_back(bytes);
         }
         QCOMPARE(session.journalCount(), std::size_t{4});
@@ -614,7 +614,7 @@ private slots:
         TMemo& memo = shown.memo;
         JournalSession& session = shown.session;
         memo.show();
-        session.replaceText("a\nb\xff");
+        memotest::show(session, "a\nb\xff");
         journal::appendLine(session, "c");
         QCOMPARE(session.text(), std::string("a\nb\xff\r\nc\r\n"));
         memo.undo(); // takes the append back
@@ -651,7 +651,7 @@ private slots:
                     memotest::ShownJournal<> shown({.runPositions = runPositions});
                     TMemo& memo = shown.memo;
                     JournalSession& session = shown.session;
-                    session.replaceText(journal);
+                    memotest::show(session, journal);
                     if (position >= memo.document()->characterCount() - 1) {
                         break;
                     }
@@ -695,7 +695,7 @@ private slots:
         TMemo& memo = shown.memo;
         JournalSession& session = shown.session;
         memo.show();
-        session.replaceText(journal);
+        memotest::show(session, journal);
         QCOMPARE(session.text(), journal);
         const QString typed[] = {"k", "\n", "Ж\nq", "\uFFFD", "\r\n\r"};
         QStringList steps;
@@ -755,7 +755,7 @@ private slots:
                 break;
             default:
                 if (random() % 4 == 0) { // now and then a load
-                    session.replaceText(randomBytes(random) + journal.substr(0, random() % journal.size()));
+                    memotest::show(session, randomBytes(random) + journal.substr(0, random() % journal.size()));
                     steps << "load";
                 } else {
                     memo.selectAll();

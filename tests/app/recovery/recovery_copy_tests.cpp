@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "MemoBytes.h"
 #include "AppTestMain.h"
 #include "recovery/BackgroundWriter.h"
 #include "memo/JournalMemo.h"
@@ -101,7 +102,7 @@ class RecoveryTest : public QObject {
         fs::create_directories(folder);
         fs::current_path(folder);
         auto form = newWindow();
-        form->session().replaceText(journal);
+        memotest::show(form->session(), journal);
         form->recoveryCopy().update();
         form.reset(); // its lock goes, its copy stays
         fs::current_path(scratch->path());
@@ -559,7 +560,7 @@ private slots:
         while (journal.size() < (8u << 20)) {
             journal += "Опыт 1 начало: 23.03.2011 09:05:07\r\n";
         }
-        form->session().replaceText(journal);
+        memotest::show(form->session(), journal);
         for (int round = 0; round < 3; ++round) {
             form->recoveryCopy().updateSoon(); // in flight
             QTextCursor(form->Memo1->document()).insertText("x");
@@ -581,7 +582,7 @@ private slots:
         const std::string unsaved = "unsaved \xff\n";
         {
             auto form = newWindow();
-            form->session().replaceText(unsaved);
+            memotest::show(form->session(), unsaved);
             form->recoveryCopy().update();
             form->MenuItem2Click();
             QCOMPARE(form->session().text(), std::string("loaded\r\n"));
@@ -819,7 +820,7 @@ private slots:
         std::string unsaved;
         {
             auto form = newWindow();
-            form->session().replaceText("typed \xff\r\n");
+            memotest::show(form->session(), "typed \xff\r\n");
             QTest::mouseClick(form->Button1, Qt::LeftButton); // Start
             form->recoveryCopy().waitForWrites();
             unsaved = form->session().text();

@@ -105,7 +105,7 @@ private slots:
         for (const auto& [name, journal] : kJournals) {
             for (const std::string& more : appended) {
                 QTextDocument document;
-                showJournal(document, journal, JournalRuns::kPositions);
+                JournalBuild(document, journal, JournalRuns::kPositions).finish();
                 appendJournalBytes(document, more);
                 QVERIFY2(documentBytes(document) == journal + more,
                          qPrintable(QString(name) + " + " + QByteArray::fromStdString(more).toHex()));
@@ -140,7 +140,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QByteArray, after);
         QTextDocument document;
-        showJournal(document, before.toStdString(), JournalRuns::kPositions);
+        JournalBuild(document, before.toStdString(), JournalRuns::kPositions).finish();
         QTextCursor cursor(&document);
         cursor.setPosition(from);
         cursor.setPosition(to, QTextCursor::KeepAnchor);

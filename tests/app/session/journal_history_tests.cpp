@@ -55,7 +55,8 @@ struct Documents {
     void show(MarkedBytes file) {
         QTextDocument& doc = *history->document();
         const bool blocked = doc.blockSignals(true); // the whole text anew is no edit
-        std::vector<JournalRuns::Run> runs = showJournal(doc, file.body, history->runPositions());
+        doc.clear();
+        std::vector<JournalRuns::Run> runs = JournalBuild(doc, file.body, history->runPositions()).finish();
         doc.blockSignals(blocked);
         history->shownAnew(std::move(runs), file.byteOrderMark);
     }

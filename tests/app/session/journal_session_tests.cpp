@@ -48,7 +48,7 @@ private slots:
     void unsavedIsWhatDiffersFromTheSavedBytes() {
         JournalSession session;
         QSignalSpy modified(&session, &JournalSession::modifiedChanged);
-        session.replaceText("saved\r\n");
+        memotest::show(session, "saved\r\n");
         session.markSaved();
         QVERIFY(!session.hasUnsavedChanges());
         modified.clear();
@@ -70,9 +70,9 @@ private slots:
         last.movePosition(QTextCursor::End);
         last.deletePreviousChar();
         QVERIFY(!session.hasUnsavedChanges());
-        session.replaceText("saved\r\n");
+        memotest::show(session, "saved\r\n");
         QVERIFY(!session.hasUnsavedChanges());
-        session.replaceText("other\r\n");
+        memotest::show(session, "other\r\n");
         QVERIFY(session.hasUnsavedChanges());
         session.markSaved();
         QVERIFY(!session.hasUnsavedChanges());
@@ -88,13 +88,13 @@ private slots:
         QSignalSpy shown(&session, &JournalSession::documentShown);
         QSignalSpy recorder(&session, &JournalSession::recorderStateChanged);
 
-        session.replaceText("first\r\n");
+        memotest::show(session, "first\r\n");
         QCOMPARE(session.journalCount(), std::size_t{1}); // the untouched empty journal went
         session.start("a", at(1));
         const journal::RecorderState running = session.recorderState();
         const std::string started = session.text();
         caret = 4;
-        session.replaceText(std::string("\xef\xbb\xbf" "second\r\n"));
+        memotest::show(session, std::string("\xef\xbb\xbf" "second\r\n"));
         QVERIFY(session.hasByteOrderMark());
         QCOMPARE(session.journalCount(), std::size_t{2});
         QVERIFY(session.recorderState() == running); // a replacement goes on measuring
@@ -179,7 +179,7 @@ private slots:
         journal::JournalKeeper keeper(versions);
 
         JournalSession session(JournalSession::plainDocument, {.runPositions = 3});
-        session.replaceText("mine\r\n");
+        memotest::show(session, "mine\r\n");
         session.markSaved();
         typeAtEnd(session, QStringLiteral("unsaved"));
         QSignalSpy changed(&session, &JournalSession::journalChanged);
@@ -219,10 +219,10 @@ private slots:
         JournalSession session(memo->documentMaker());
         memo->showSession(session);
         memo->resize(200, 100);
-        session.replaceText("shown\r\n");
+        memotest::show(session, "shown\r\n");
         memo.reset();
         journal::appendLine(session, "after");
-        session.replaceText("another\r\n");
+        memotest::show(session, "another\r\n");
         session.undo();
         QCOMPARE(session.text(), std::string("shown\r\nafter\r\n"));
         session.markSaved();

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "MemoBytes.h"
 #include "AppTestMain.h"
 #include "TestSupport.h"
 #include "memo/JournalMemo.h"
@@ -137,7 +138,7 @@ class TotalsWindowTest : public windowtest::WindowTestFixture {
 
     // "Итоги…" of `journal`, today being `year`-`month`-`day`.
     TTotalsWindow* totalsOf(const std::string& journal, int year, unsigned month, unsigned day) {
-        form->session().replaceText(journal);
+        memotest::show(form->session(), journal);
         window->clock.set(year, month, day, 18, 0, 0);
         clickMenu(form->MenuItem4);
         TTotalsWindow* totals = form->totalsWindow();
@@ -248,7 +249,7 @@ private slots:
         QTest::mouseClick(totals->RefreshButton, Qt::LeftButton);
         QCOMPARE(totals->MeasurementsTable->model()->index(4, 3).data().toString(), QStringLiteral("0:00:59"));
         QCOMPARE(totals->TotalsTable->model()->rowCount(), 4);
-        form->session().replaceText("");
+        memotest::show(form->session(), "");
         clickMenu(form->MenuItem4);
         QCOMPARE(form->totalsWindow(), totals);
         QCOMPARE(totals->TotalsTable->model()->rowCount(), 0);
@@ -273,7 +274,7 @@ private slots:
         // A date edited by hand into another form: never guessed, counted in the whole journal only.
         journal::appendLines(journal, {"руками начало: 2026-12-15 9:00:00", "            Конец: 2026-12-15 9:10:00",
                                        "            Всего веремни:  0:10:00"});
-        form->session().replaceText(journal.text());
+        memotest::show(form->session(), journal.text());
         window->clock.set(2026, 12, 15, 18, 0, 0); // a Tuesday
 
         clickMenu(form->MenuItem4);
