@@ -1,5 +1,7 @@
 #include "RegionalSettingsReader.h"
 
+#include "DateFormatPieces.h"
+
 namespace {
 
 bool isPatternLetter(QChar c) {
@@ -55,39 +57,19 @@ QString separatorAfterFirstField(const QString& format, QStringView fieldLetters
 
 std::string journalDatePattern(const QString& qtFormat) {
     QString pattern;
-    qsizetype i = 0;
-    while (i < qtFormat.size()) {
-        const QChar c = qtFormat[i];
-        if (c == u'\'') {
-            // Quoted text; two quotes in a row stand for one.
-            const qsizetype close = qtFormat.indexOf(u'\'', i + 1);
-            if (close == i + 1) {
-                pattern += literal(u'\'');
-                i += 2;
-                continue;
-            }
-            const qsizetype stop = close < 0 ? qtFormat.size() : close;
-            for (qsizetype j = i + 1; j < stop; ++j) {
-                pattern += literal(qtFormat[j]);
-            }
-            i = close < 0 ? stop : stop + 1;
-            continue;
-        }
-        qsizetype run = 1;
-        while (i + run < qtFormat.size() && qtFormat[i + run] == c) {
-            ++run;
-        }
-        if (c == u'd' || c == u'M') {
-            pattern += QString(std::min<qsizetype>(run, 4), c == u'd' ? u'd' : u'm');
-        } else if (c == u'y') {
+    for (const DateFormatPiece& piece : dateFormatPieces(qtFormat)) {
+        const QChar field = piece.quoted ? QChar() : piece.text.front();
+        const qsizetype run = piece.text.size();
+        if (field == u'd' || field == u'M') {
+            pattern += QString(std::min<qsizetype>(run, 4), field == u'd' ? u'd' : u'm');
+        } else if (field == u'y') {
             // Qt writes a four-digit year for y and yyyy, two digits for yy.
             pattern += run == 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
         } else {
-            for (qsizetype j = 0; j < run; ++j) {
-                pattern += literal(c);
+            for (const QChar character : piece.text) {
+                pattern += literal(character);
             }
         }
-        i += run;
     }
     return pattern.toStdString();
 }

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "platform/DateFormatPieces.h"
+
 DateField::DateField(const QString& accessibleName, QWidget* parent) : QDateEdit(parent) {
     setCalendarPopup(true);
     setDisplayFormat(withFullYears(locale().dateFormat(QLocale::ShortFormat)));
@@ -16,25 +18,11 @@ DateField::DateField(const QString& accessibleName, QWidget* parent) : QDateEdit
 
 QString DateField::withFullYears(const QString& format) {
     QString full;
-    qsizetype i = 0;
-    while (i < format.size()) {
-        const QChar c = format[i];
-        if (c == u'\'') {
-            // Quoted text stands for itself, '' for a quote.
-            const qsizetype close = format.indexOf(u'\'', i + 1);
-            const qsizetype stop = close < 0 ? format.size() : close + 1;
-            full += format.mid(i, stop - i);
-            i = stop;
-        } else if (c == u'y') {
-            qsizetype count = 1;
-            while (i + count < format.size() && format[i + count] == u'y') {
-                ++count;
-            }
-            full += count == 2 ? QStringLiteral("yyyy") : QString(count, u'y');
-            i += count;
+    for (const DateFormatPiece& piece : dateFormatPieces(format)) {
+        if (!piece.quoted && piece.text == u"yy") {
+            full += QStringLiteral("yyyy");
         } else {
-            full += c;
-            ++i;
+            full += piece.written;
         }
     }
     return full;
