@@ -1,6 +1,6 @@
 # Sourced by the benchmark scripts: the steps before and around a measurement, each written once,
-# so that a script says only what it measures. Builds on scripts/lib.sh, and on tests/e2e/lib.sh
-# for the private X server.
+# so that a script says only what it measures. Builds on scripts/lib.sh, and on
+# scripts/x-session.sh for the private X server.
 
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/scripts/lib.sh"
 
@@ -19,14 +19,15 @@ bench_program() {
         program="$timejournal_root/build/bench/$1"
 }
 
-# The end-to-end tests' private X server and scratch directory, the current directory from then
-# on, with their helpers: start_panel, start_program, wait_for, fail, and the rest. The programs
-# started from then on run on the real X11 platform, whatever the caller's QT_QPA_PLATFORM
-# (scripts/bench.sh sets offscreen for the benchmarks that need no screen). Call it after
-# bench_program, whose PROGRAM may be a path relative to where the script started.
+# The private X server and scratch directory the end-to-end tests run in too, the current
+# directory from then on, with their helpers: start_panel, start_program, wait_for, fail, and the
+# rest of scripts/x-session.sh. The programs started from then on run on the real X11 platform,
+# whatever the caller's QT_QPA_PLATFORM (scripts/bench.sh sets offscreen for the benchmarks that
+# need no screen). Call it after bench_program, whose PROGRAM may be a path relative to where the
+# script started.
 bench_display() {
     # A plain statement, so that the caller's set -e holds in every step of the sourced file.
-    source "$timejournal_root/tests/e2e/lib.sh"
+    source "$timejournal_root/scripts/x-session.sh"
     export QT_QPA_PLATFORM=xcb
 }
 

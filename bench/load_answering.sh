@@ -16,7 +16,7 @@ if [[ -z "${TIMEJOURNAL_BENCH_BUS-}" ]]; then
 fi
 program=$1 # built above
 bench_display
-answering="$timejournal_root/tests/e2e/answering.py"
+answering="$timejournal_root/scripts/answering.py"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 line='Опыт номер 17 начало: 23.03.2011 9:05:07\r\n            Конец: 23.03.2011 9:07:49\r\n            Всего веремни:  0:02:42\r\n'

@@ -23,7 +23,7 @@ size=$(stat -c %s research.txt)
 
 start_program
 click_load
-read -r longest answers progress < <(/usr/bin/python3 "$here/answering.py" load "Сохранить" 300) ||
+read -r longest answers progress < <(/usr/bin/python3 "$here/../../scripts/answering.py" load "Сохранить" 300) ||
     fail "the load was never seen, or never ended"
 echo "during the load: $answers answers, the longest in $longest ms; progress shown: $progress"
 (( answers >= 2 )) || fail "the window answered $answers times while the load held it"
