@@ -451,40 +451,46 @@ TForm1::Loaded TForm1::loadJournalFile(bool missingIsEmpty, const QString& after
     if (missingIsEmpty && !std::filesystem::exists(std::filesystem::path(journal::kJournalFileName), ec)) {
         return Loaded::Shown;
     }
+    const QString refused = QStringLiteral("Журнал «research.txt» не показан");
     std::optional<std::string> bytes;
     try {
         bytes = loading_->readAside([this] { return keeper_->read(); });
     } catch (const journal::JournalTooLarge& tooLarge) {
-        tellTooLarge(this, QStringLiteral("Журнал «research.txt» не показан"), tooLarge.limit(), afterRefusal);
+        tellTooLarge(this, refused, tooLarge.limit(), afterRefusal);
         return Loaded::Refused;
     }
     if (!bytes) {
         return Loaded::Stopped;
     }
-    if (const std::optional<journal::ShowRefusal> refusal = journal::refusalOf(*bytes, kShowLimits)) {
-        tellRefusal(this, QStringLiteral("Журнал «research.txt» не показан"), *refusal, afterRefusal);
-        return Loaded::Refused;
-    }
-    // Loading what is shown already leaves caret, undo history and text alone.
-    if (!session_->holds(*bytes) && !replaceJournal(std::move(*bytes), journal::VersionReason::Load)) {
-        return Loaded::Stopped;
-    }
-    session_->markSaved();
-    recovery_->update();
-    return Loaded::Shown;
+    return showInPlace(std::move(*bytes), journal::VersionReason::Load, refused, afterRefusal);
 }
 
-bool TForm1::replaceJournal(std::string bytes, journal::VersionReason reason) {
-    std::unique_ptr<JournalSession::Preparation> prepared = loading_->prepare(std::move(bytes));
-    if (!prepared) {
-        return false;
+TForm1::Loaded TForm1::showInPlace(std::string bytes, journal::VersionReason reason, const QString& refused,
+                                   const QString& afterRefusal) {
+    // A journal the program held itself, restored, is never refused.
+    if (reason != journal::VersionReason::Restore) {
+        if (const std::optional<journal::ShowRefusal> refusal = journal::refusalOf(bytes, kShowLimits)) {
+            tellRefusal(this, refused, *refusal, afterRefusal);
+            return Loaded::Refused;
+        }
     }
-    const WaitCursor waiting;
-    const QStringList names = ProcedureNameCompleter::namesOf(prepared->bytes());
-    // Whether there are unsaved changes is asked now: nothing could make any meanwhile.
-    session_->replace(std::move(prepared), *keeper_, reason);
-    names_->offer(names);
-    return true;
+    // What is shown already keeps its caret, undo history and text.
+    if (!session_->holds(bytes)) {
+        std::unique_ptr<JournalSession::Preparation> prepared = loading_->prepare(std::move(bytes));
+        if (!prepared) {
+            return Loaded::Stopped;
+        }
+        const WaitCursor waiting;
+        const QStringList names = ProcedureNameCompleter::namesOf(prepared->bytes());
+        // Whether there are unsaved changes is asked now: nothing could make any meanwhile.
+        session_->replace(std::move(prepared), *keeper_, reason);
+        names_->offer(names);
+    }
+    if (reason == journal::VersionReason::Load) {
+        session_->markSaved();
+    }
+    recovery_->update();
+    return Loaded::Shown;
 }
 
 void TForm1::MenuItem3Click() {
@@ -493,13 +499,7 @@ void TForm1::MenuItem3Click() {
     // research.txt is not touched until the user saves.
     const auto show = [this](const std::string& bytes) {
         runReportingErrors([this, &bytes] {
-            if (const std::optional<journal::ShowRefusal> refusal = journal::refusalOf(bytes, kShowLimits)) {
-                tellRefusal(this, QStringLiteral("Прежняя версия журнала не показана"), *refusal);
-                return;
-            }
-            if (!session_->holds(bytes) && replaceJournal(bytes, journal::VersionReason::EarlierVersion)) {
-                recovery_->update();
-            }
+            showInPlace(bytes, journal::VersionReason::EarlierVersion, QStringLiteral("Прежняя версия журнала не показана"));
         });
     };
     connect(&window, &TEarlierVersionsWindow::loadRequested, this, show);
@@ -682,7 +682,7 @@ void TForm1::offerRecovery() {
         const journal::RecorderState running = measurement ? journal::parseMeasurement(*measurement) : std::nullopt;
         if (bytes) {
             // A load of the copy stopped half-way leaves it, and its measurement, for next time.
-            if (!replaceJournal(*bytes, journal::VersionReason::Restore)) {
+            if (showInPlace(*bytes, journal::VersionReason::Restore) != Loaded::Shown) {
                 return false;
             }
         } else if (running) {

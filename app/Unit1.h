@@ -120,24 +120,27 @@ private:
     void bindMenuToTheKeyboard();
     // A click on the button while the name list is open closes the list and is the click.
     void letTheButtonTakeClicksOverTheNames();
-    // Loads research.txt, as Загрузить does; false when the user stopped a long load or the
-    // file was refused, both changing nothing. A
-    // missing research.txt is an empty journal and leaves the journal shown as it is.
-    // How a load of research.txt ended: shown (or nothing to show), refused with its reason
-    // told, or stopped by the user.
+    // How a journal put in place of the one shown ended: shown (or nothing to show), refused
+    // with its reason told, or stopped by the user, changing nothing.
     enum class Loaded { Shown, Refused, Stopped };
-    // `afterRefusal`: what a refusal to show the file says after its reason.
+    // Loads research.txt, as Загрузить does. A missing research.txt is an empty journal when
+    // `missingIsEmpty`, and leaves the journal shown as it is. `afterRefusal`: what a refusal
+    // to show the file says after its reason.
     Loaded loadJournalFile(bool missingIsEmpty, const QString& afterRefusal = {});
+    // The one road of a journal in place of the one shown, whatever brought it (a load, an
+    // earlier version, a restore): refused when it could not be shown (told as `refused`,
+    // then its reason and `afterRefusal`), unless the program held it itself; left alone
+    // when shown already; a long one shown without holding the window. The journal replaced
+    // is kept first when it has unsaved changes; a journal loaded counts as saved; the
+    // recovery copy follows at once.
+    Loaded showInPlace(std::string bytes, journal::VersionReason reason, const QString& refused = {},
+                       const QString& afterRefusal = {});
     void showFolderJournalFor(const journal::MeasurementStart& running);
     // The journal no taller than leaves the client area `heightAvailable` (none when 0).
     void fitToFont(int heightAvailable);
     void openWhereDesigned();
     QMargins likelyFrame() const;
     void keepJournalLinesLeftToRight();
-    // Puts `bytes` in the session in place of its journal, keeping the journal replaced when it
-    // has unsaved changes; a long journal is shown without holding the window. False when
-    // the user stopped it, and nothing changed.
-    bool replaceJournal(std::string bytes, journal::VersionReason reason);
 
     std::unique_ptr<Ui::TForm1> ui_;
     const journal::Clock& clock_;
