@@ -95,33 +95,58 @@ std::chrono::seconds elapsed(const RecorderState& running, const ClockReading& n
     return running ? elapsedOnStamps(running->StartInstant, now.instant) : std::chrono::seconds{0};
 }
 
-std::optional<std::string> openStartLine(const JournalSnapshot& journal) {
-    // Lines are read from the end, however the pieces cut them, each gathered whole.
-    std::string line;
-    const auto verdict = [&line]() -> std::optional<bool> {
-        switch (kindOfLine(line).kind) {
-        case LineKind::Note: return std::nullopt;
-        case LineKind::Start: return true;
-        default: return false;
+namespace {
+
+// A journal's lines from its last up, however its pieces cut them, each gathered whole.
+class LinesFromEnd {
+public:
+    explicit LinesFromEnd(const JournalSnapshot& journal) : journal_(journal), unread_(journal.pieces.size()) {}
+
+    std::optional<std::string> operator()() {
+        if (done_) {
+            return std::nullopt;
         }
-    };
-    for (auto piece = journal.pieces.rbegin(); piece != journal.pieces.rend(); ++piece) {
-        std::string_view rest = **piece;
-        for (std::size_t lineBreak; (lineBreak = rest.find_last_of("\r\n")) != std::string_view::npos;) {
-            line.insert(0, rest.substr(lineBreak + 1));
-            if (const std::optional<bool> opens = verdict()) {
-                return *opens ? std::optional(std::move(line)) : std::nullopt;
+        std::string line;
+        for (;;) {
+            if (const std::size_t lineBreak = rest_.find_last_of("\r\n"); lineBreak != std::string_view::npos) {
+                line.insert(0, rest_.substr(lineBreak + 1));
+                rest_ = rest_.substr(0, lineBreak);
+                return line;
             }
-            line.clear();
-            rest = rest.substr(0, lineBreak);
+            line.insert(0, rest_);
+            rest_ = {};
+            if (unread_ == 0) {
+                // The first line: a byte-order mark before it is the file's, no part of the line.
+                done_ = true;
+                if (line.starts_with(kByteOrderMark)) {
+                    line.erase(0, kByteOrderMark.size());
+                }
+                return line;
+            }
+            rest_ = *journal_.pieces[--unread_];
         }
-        line.insert(0, rest);
     }
-    // The first line: a byte-order mark before it is the file's, no part of the line.
-    if (line.starts_with(kByteOrderMark)) {
-        line.erase(0, kByteOrderMark.size());
-    }
-    return verdict().value_or(false) ? std::optional(std::move(line)) : std::nullopt;
+
+private:
+    const JournalSnapshot& journal_;
+    std::size_t unread_;
+    std::string_view rest_;
+    bool done_ = false;
+};
+
+} // namespace
+
+std::optional<std::string> openStartLine(const JournalSnapshot& journal) {
+    LinesFromEnd lines(journal);
+    std::string last;
+    const auto previous = [&]() -> std::optional<std::string> {
+        std::optional<std::string> line = lines();
+        if (line) {
+            last = *line;
+        }
+        return line;
+    };
+    return openStartAbove(previous) ? std::optional(std::move(last)) : std::nullopt;
 }
 
 bool lastMeasurementIsOpen(const JournalSnapshot& journal) { return openStartLine(journal).has_value(); }

@@ -111,9 +111,23 @@ std::string measurementText(const MeasurementStart& start);
 // The measurement from measurementText's text; nothing for any other text.
 std::optional<MeasurementStart> parseMeasurement(std::string_view text);
 
-// The start line of the journal's last measurement while it is open: the journal's last line
-// that is no note (by kindOfLine), when that is a start line. Read from the end, it costs what
-// follows the start.
+// Where the journal's last measurement is open: its last line that is no note (by kindOfLine),
+// when that is a start line. `previous` gives the journal's lines whole, without their breaks,
+// from the last up, and nothing once past the first, in whatever holds them; read from the end,
+// it costs what follows the start. Returns how many lines of `previous` the start stands above
+// the last, none when the last measurement is closed or there is none.
+template <class Previous> std::optional<std::size_t> openStartAbove(Previous previous) {
+    for (std::size_t above = 0;; ++above) {
+        const std::optional<std::string> line = previous();
+        if (!line) {
+            return std::nullopt;
+        }
+        if (const std::optional<bool> opens = lineOpensMeasurement(*line)) {
+            return *opens ? std::optional(above) : std::nullopt;
+        }
+    }
+}
+// The open start line itself, by openStartAbove.
 std::optional<std::string> openStartLine(const JournalSnapshot& journal);
 bool lastMeasurementIsOpen(const JournalSnapshot& journal);
 // Whether `line` is the start line of `start`: its name, and its start stamp (which a note may

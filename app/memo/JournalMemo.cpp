@@ -143,19 +143,20 @@ void TMemo::setRunningNote(const QString& note, const std::string& startLine) {
 std::optional<int> TMemo::openStartBlock() const {
     if (!openStartBlock_ || openStartBlock_->document != document() ||
         openStartBlock_->revision != document()->revision()) {
-        // As a Stop tells whether its start is still open, from the end: it costs the lines
-        // typed below the start, and a note needs no search past a screenful of those.
-        constexpr int kLinesSearched = 1000;
+        // The journal's own rule, as a Stop reads it, over the lines shown: it costs the lines
+        // below the start, once for each change of the journal.
         openStartBlock_ = FoundStart{document(), document()->revision(), -1};
-        int searched = 0;
-        for (QTextBlock block = document()->lastBlock(); block.isValid() && searched < kLinesSearched;
-             block = block.previous(), ++searched) {
-            const std::string line = block.text().toStdString();
-            if (const std::optional<bool> opens = journal::lineOpensMeasurement(line)) {
-                const bool its = runningStartLine_.empty() || journal::opensThisMeasurement(line, runningStartLine_);
-                openStartBlock_->block = *opens && its ? block.blockNumber() : -1;
-                break;
+        QTextBlock block = document()->lastBlock();
+        bool atLast = true;
+        const auto previous = [&]() -> std::optional<std::string> {
+            if (!std::exchange(atLast, false)) {
+                block = block.previous();
             }
+            return block.isValid() ? std::optional(block.text().toStdString()) : std::nullopt;
+        };
+        if (journal::openStartAbove(previous) &&
+            (runningStartLine_.empty() || journal::opensThisMeasurement(block.text().toStdString(), runningStartLine_))) {
+            openStartBlock_->block = block.blockNumber();
         }
     }
     return openStartBlock_->block >= 0 ? std::optional(openStartBlock_->block) : std::nullopt;
