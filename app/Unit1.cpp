@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include "errorbox/Application.h"
+#include "errorbox/Question.h"
 #include "form/FormFit.h"
 #include "form/KeyboardMenuBar.h"
 #include "loading/FolderJournalNote.h"
@@ -304,19 +305,19 @@ std::optional<journal::ClockReading> TForm1::endOfLongRun(const journal::ClockRe
                                "начато по часам другого компьютера. Закончить его сейчас значило бы записать "
                                "отрицательное время; укажите, когда оно закончилось.");
     }
-    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text, QMessageBox::NoButton, this);
-    box.setTextFormat(Qt::PlainText);
-    box.setAccessibleName(QStringLiteral("Закончить измерение?"));
-    QPushButton* stopNow = clockBack ? nullptr : box.addButton(QStringLiteral("Закончить сейчас"), QMessageBox::AcceptRole);
-    QPushButton* give = box.addButton(QStringLiteral("Указать время…"), QMessageBox::ActionRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
-    box.setDefaultButton(clockBack ? give : stopNow);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (stopNow && box.clickedButton() == stopNow) {
+    std::vector<Answer> answers;
+    if (!clockBack) {
+        answers.push_back({QStringLiteral("Закончить сейчас"), QMessageBox::AcceptRole});
+    }
+    const std::size_t give = answers.size();
+    answers.push_back({QStringLiteral("Указать время…"), QMessageBox::ActionRole});
+    answers.push_back({QStringLiteral("Отмена"), QMessageBox::RejectRole});
+    const std::size_t answer = ask(this, QMessageBox::Question, text, QStringLiteral("Закончить измерение?"), answers,
+                                   clockBack ? give : 0, answers.size() - 1);
+    if (answer < give) {
         return clock_.now();
     }
-    if (box.clickedButton() == give) {
+    if (answer == give) {
         return askMoment(this, QStringLiteral("Закончить в…"), QStringLiteral("Измерение закончилось:"), clock_,
                          settings_, [this](const journal::ClockReading& at) { return refusedStop(at); });
     }
@@ -616,24 +617,21 @@ bool TForm1::mayClose() {
                                    "среди прежних версий.");
     }
     question += QStringLiteral("\n\n«Не сохранять» оставит журнал среди прежних версий.");
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), question, QMessageBox::NoButton, this);
-    // Heard by what it asks; the caption is the program's name.
-    box.setAccessibleName(QStringLiteral("Сохранить изменения?"));
-    QPushButton* save = box.addButton(QStringLiteral("Сохранить"), QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(QStringLiteral("Не сохранять"), QMessageBox::DestructiveRole);
-    QPushButton* stay = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
-    box.setDefaultButton(save);
-    box.setEscapeButton(stay);
-    box.exec();
+    enum { Save, Discard, Stay };
+    const std::size_t answer = ask(this, QMessageBox::Warning, question, QStringLiteral("Сохранить изменения?"),
+                                   {{QStringLiteral("Сохранить"), QMessageBox::AcceptRole},
+                                    {QStringLiteral("Не сохранять"), QMessageBox::DestructiveRole},
+                                    {QStringLiteral("Отмена"), QMessageBox::RejectRole}},
+                                   Save, Stay);
 
     bool closing = false;
-    if (box.clickedButton() == save) {
+    if (answer == Save) {
         // A failed save shows the error box and leaves the window open, the journal as it was.
         runReportingErrors([this, &closing] {
             MenuItem1Click();
             closing = true;
         });
-    } else if (box.clickedButton() == discard) {
+    } else if (answer == Discard) {
         // Kept first; when it cannot be, the error box says so and the window stays open.
         runReportingErrors([this, &closing] {
             const journal::JournalSnapshot journal = session_->snapshot();
