@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "RecoveryFiles.h"
 #include "errorbox/Application.h"
 #include "session/JournalSession.h"
 #include "platform/UserDataFolder.h"
@@ -22,77 +23,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace recoveryfiles;
 
-constexpr char kJournalSuffix[] = ".journal";
-constexpr char kLockSuffix[] = ".lock";
-constexpr char kFolderSuffix[] = ".folder";
-constexpr char kMeasurementSuffix[] = ".measurement";
 constexpr int kWriteDelayMs = 1000;
-
-// Every file of one running program starts with its id: "<id>.journal" for the unsaved
-// journal, "<id>.folder", "<id>.measurement" while a measurement runs, and "<id>.lock". Ids
-// and suffixes are ASCII, so a file's name is its bytes on every system.
-std::string nameOf(const fs::path& file) { return journal::pathBytes(file.filename()); }
-
-std::string idOf(const fs::path& file) {
-    const std::string name = nameOf(file);
-    return name.substr(0, name.find('.'));
-}
-
-fs::path fileOf(const fs::path& directory, const std::string& id, const char* suffix) {
-    return directory / journal::pathFromBytes(id + suffix);
-}
-
-bool endsWith(const std::string& name, std::string_view suffix) { return name.ends_with(suffix); }
-
-// The files of `directory` whose names end in one of `suffixes`; none when it cannot be read.
-std::vector<fs::path> filesEndingIn(const fs::path& directory, std::initializer_list<std::string_view> suffixes) {
-    std::vector<fs::path> found;
-    std::error_code ec;
-    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = nameOf(it->path());
-        std::error_code notFile;
-        if (std::any_of(suffixes.begin(), suffixes.end(), [&name](std::string_view s) { return endsWith(name, s); }) &&
-            it->is_regular_file(notFile)) {
-            found.push_back(it->path());
-        }
-    }
-    return found;
-}
-
-bool hasJournals(const fs::path& directory, const std::string& id) {
-    const std::vector<fs::path> journals = filesEndingIn(directory, {kJournalSuffix});
-    return std::any_of(journals.begin(), journals.end(), [&id](const fs::path& file) { return idOf(file) == id; });
-}
-
-void removeFile(const fs::path& file) {
-    std::error_code ignored; // gone already, or for the next start to clear up
-    fs::remove(file, ignored);
-}
-
-bool fileExists(const fs::path& file) {
-    std::error_code ec;
-    return fs::exists(file, ec);
-}
-
-std::string readFile(const fs::path& file) { return journal::readWholeFile(file, journal::pathText(file)); }
-
-std::optional<fs::path> readFolder(const fs::path& folderFile) {
-    if (!fileExists(folderFile)) {
-        return std::nullopt;
-    }
-    return journal::pathFromBytes(readFile(folderFile));
-}
-
-QDateTime lastWriteOf(const fs::path& file) {
-    std::error_code ec;
-    const fs::file_time_type time = fs::last_write_time(file, ec);
-    if (ec) {
-        return {};
-    }
-    const auto sinceEpoch = std::chrono::file_clock::to_sys(time).time_since_epoch();
-    return QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count());
-}
 
 } // namespace
 
@@ -272,95 +205,4 @@ void RecoveryCopy::written(const QString& error) {
 void RecoveryCopy::remove() {
     writer_.cancelAndWait();
     removeFile(path_);
-}
-
-RecoveryCopy::Orphan::Orphan(fs::path path, std::shared_ptr<SystemLock> lock, std::optional<fs::path> folder)
-    : path_(std::move(path)), lock_(std::move(lock)), folder_(std::move(folder)) {}
-
-bool RecoveryCopy::Orphan::holdsJournal() const { return endsWith(nameOf(path_), kJournalSuffix); }
-
-std::optional<std::string> RecoveryCopy::Orphan::bytes() const {
-    if (!holdsJournal()) {
-        return std::nullopt;
-    }
-    return readFile(path_);
-}
-
-QDateTime RecoveryCopy::Orphan::lastChange() const { return lastWriteOf(path_); }
-
-std::optional<std::string> RecoveryCopy::Orphan::measurement() const {
-    const fs::path path = fileOf(path_.parent_path(), idOf(path_), kMeasurementSuffix);
-    if (!fileExists(path)) {
-        return std::nullopt;
-    }
-    return readFile(path);
-}
-
-void RecoveryCopy::Orphan::remove() {
-    removeFile(path_);
-    const fs::path directory = path_.parent_path();
-    const std::string id = idOf(path_);
-    if (!hasJournals(directory, id)) {
-        removeFile(fileOf(directory, id, kFolderSuffix));
-        removeFile(fileOf(directory, id, kMeasurementSuffix));
-    }
-    // The lock goes with the last orphan of its program.
-}
-
-std::vector<RecoveryCopy::Orphan> RecoveryCopy::orphans(const fs::path& directory) {
-    std::vector<std::pair<QDateTime, fs::path>> copies;
-    for (fs::path& copy : filesEndingIn(directory, {kJournalSuffix})) {
-        copies.emplace_back(lastWriteOf(copy), std::move(copy));
-    }
-    std::stable_sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<Orphan> found;
-    std::map<std::string, std::shared_ptr<SystemLock>> locks; // null for programs still running
-    for (auto& [time, copy] : copies) {
-        const std::string id = idOf(copy);
-        auto [known, fresh] = locks.try_emplace(id);
-        if (fresh) {
-            auto lock = std::make_shared<SystemLock>(fileOf(directory, id, kLockSuffix));
-            // Taking the lock succeeds only when its program is gone.
-            if (lock->tryLock()) {
-                known->second = std::move(lock);
-            }
-        }
-        if (known->second) {
-            found.emplace_back(std::move(copy), known->second, readFolder(fileOf(directory, id, kFolderSuffix)));
-        }
-    }
-    // A program that ended with nothing unsaved while a measurement ran leaves the measurement
-    // alone, with its folder: an orphan without a journal, whose journal is the folder's
-    // research.txt.
-    std::vector<std::pair<QDateTime, Orphan>> measurements;
-    for (fs::path& measurement : filesEndingIn(directory, {kMeasurementSuffix})) {
-        const std::string id = idOf(measurement);
-        if (hasJournals(directory, id)) {
-            continue;
-        }
-        auto lock = std::make_shared<SystemLock>(fileOf(directory, id, kLockSuffix));
-        if (lock->tryLock()) {
-            const QDateTime time = lastWriteOf(measurement);
-            measurements.emplace_back(time, Orphan(std::move(measurement), std::move(lock),
-                                                   readFolder(fileOf(directory, id, kFolderSuffix))));
-        }
-    }
-    std::stable_sort(measurements.begin(), measurements.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (auto& [time, orphan] : measurements) {
-        found.push_back(std::move(orphan));
-    }
-    // A program killed with nothing unsaved and nothing running leaves only its lock, and its
-    // folder if it had unsaved changes once.
-    for (const fs::path& litter : filesEndingIn(directory, {kFolderSuffix, kLockSuffix})) {
-        const std::string id = idOf(litter);
-        if (hasJournals(directory, id) || fileExists(fileOf(directory, id, kMeasurementSuffix))) {
-            continue;
-        }
-        SystemLock lock(fileOf(directory, id, kLockSuffix));
-        if (lock.tryLock()) { // its program is gone; the lock goes as this one is released
-            removeFile(fileOf(directory, id, kFolderSuffix));
-        }
-    }
-    return found;
 }

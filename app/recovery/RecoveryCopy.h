@@ -26,7 +26,7 @@ struct JournalSnapshot;
 // second of a change, and at once when update() or updateSoon() is called; it goes away
 // when nothing is unsaved. The copies that follow typing are written on a thread of their
 // own, so that a long journal never stalls the window. A copy whose program is no longer
-// running is an orphan, for the next start to offer back. Beside each copy stands the folder
+// running is an orphan (OrphanCopy), for the next start to offer back. Beside each copy stands the folder
 // it belongs to: research.txt is relative to the current folder, so a journal may only go
 // back into the folder it was written for. The measurement running in the session is kept beside
 // the copy, as the session says it changed.
@@ -52,37 +52,6 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
     // Where the copies of this user's programs live.
     static std::filesystem::path defaultDirectory();
-
-    // A copy left behind by a program that is no longer running: an unsaved journal, or a
-    // measurement that ran when the program ended with its journal saved. While this object
-    // lives, no other program will offer the same copy.
-    class Orphan {
-    public:
-        // `path` is the journal's copy, or the measurement's file when no journal was left.
-        Orphan(std::filesystem::path path, std::shared_ptr<SystemLock> lock,
-               std::optional<std::filesystem::path> folder);
-        const std::filesystem::path& path() const { return path_; }
-        bool holdsJournal() const;
-        // The unsaved journal; none when only a measurement was left, whose journal is its
-        // folder's research.txt.
-        std::optional<std::string> bytes() const;
-        QDateTime lastChange() const;
-        // The measurement that was running, as the copy kept it beside the journal.
-        std::optional<std::string> measurement() const;
-        // The folder the journal belongs to; none for copies of older versions, which did
-        // not record it.
-        const std::optional<std::filesystem::path>& folder() const { return folder_; }
-        // Removes the copy, once it is restored or declined.
-        void remove();
-
-    private:
-        std::filesystem::path path_;
-        std::shared_ptr<SystemLock> lock_; // shared by the orphans of one program
-        std::optional<std::filesystem::path> folder_;
-    };
-
-    // Orphans in `directory`: unsaved journals newest first, then measurements left alone.
-    static std::vector<Orphan> orphans(const std::filesystem::path& directory);
 
 private:
     // Keeps the running measurement's text beside the copy, with the folder it belongs to, so

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include "OrphanCopy.h"
 #include "RecoveryCopy.h"
 #include "memo/ShownLine.h"
 #include "platform/FilePath.h"
@@ -112,11 +113,11 @@ private:
 
 void offerOrphans(QWidget* parent, RecoveryCopy& copy, const RestoreJournal& restoreJournal,
                   const DescribeMeasurement& describeMeasurement, const KeepDeleted& keepDeleted) {
-    std::vector<RecoveryCopy::Orphan> offered;
+    std::vector<OrphanCopy> offered;
     QStringList otherFolders;
     std::vector<fs::path> elsewhere;
     const MentionedCopies mentioned(copy.directory());
-    for (RecoveryCopy::Orphan& orphan : RecoveryCopy::orphans(copy.directory())) {
+    for (OrphanCopy& orphan : orphanCopiesIn(copy.directory())) {
         const std::optional<fs::path>& folder = orphan.folder();
         if (folder && folderExists(*folder) && !journal::sameFolder(*folder, copy.folder())) {
             // Never restored here: saved, it would replace this folder's research.txt.
@@ -132,7 +133,7 @@ void offerOrphans(QWidget* parent, RecoveryCopy& copy, const RestoreJournal& res
     QString notice = otherFolders.isEmpty() ? QString() : otherFoldersNotice(otherFolders, !offered.empty());
     std::size_t asked = 0;
 
-    for (RecoveryCopy::Orphan& orphan : offered) {
+    for (OrphanCopy& orphan : offered) {
         const std::optional<std::string> bytes = orphan.bytes();
         const std::optional<std::string> measurement = orphan.measurement();
         const QString running = measurement ? describeMeasurement(*measurement) : QString();

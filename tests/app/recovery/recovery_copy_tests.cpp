@@ -17,6 +17,7 @@
 #include "AppTestMain.h"
 #include "recovery/BackgroundWriter.h"
 #include "memo/JournalMemo.h"
+#include "recovery/OrphanCopy.h"
 #include "recovery/RecoveryCopy.h"
 #include "platform/SystemLock.h"
 #include "journal/EarlierVersions.h"
@@ -230,7 +231,7 @@ private slots:
         form->session().markSaved();
         form.reset();
         // Stopped, it is offered no more.
-        QVERIFY(RecoveryCopy::orphans(directory).empty());
+        QVERIFY(orphanCopiesIn(directory).empty());
         QVERIFY(QDir(named(directory)).entryList({"*.measurement"}, QDir::Files).isEmpty());
     }
 
@@ -304,7 +305,7 @@ private slots:
         QCOMPARE(testsupport::readFile("research.txt"), refused);
         form->session().markSaved();
         form.reset();
-        QVERIFY(RecoveryCopy::orphans(directory).empty());
+        QVERIFY(orphanCopiesIn(directory).empty());
     }
 
     void closingWithDiscardLeavesNoJournal() {
@@ -314,7 +315,7 @@ private slots:
         QVERIFY(form->close());
         form.reset();
         QVERIFY(copies().isEmpty());
-        QVERIFY(RecoveryCopy::orphans(directory).empty());
+        QVERIFY(orphanCopiesIn(directory).empty());
     }
 
     void runningProgramsNeverShareOrOfferEachOthersCopies() {
@@ -329,7 +330,7 @@ private slots:
         QCOMPARE(onDisk(named(first->recoveryCopy().path())), bytesOf(first->session()));
         QCOMPARE(onDisk(named(second->recoveryCopy().path())), bytesOf(second->session()));
         QCOMPARE(copies().size(), 2);
-        QVERIFY(RecoveryCopy::orphans(directory).empty());
+        QVERIFY(orphanCopiesIn(directory).empty());
         first->session().markSaved();
         second->session().markSaved();
     }
@@ -339,7 +340,7 @@ private slots:
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         const std::string journal = form->session().text();
         form.reset(); // as at a logout, without the close question
-        const auto orphans = RecoveryCopy::orphans(directory);
+        const auto orphans = orphanCopiesIn(directory);
         QCOMPARE(orphans.size(), std::size_t{1});
         QCOMPARE(orphans.front().bytes(), journal);
     }
@@ -366,15 +367,15 @@ private slots:
         {
             SystemLock held(directory / "32-cafebabe.lock");
             QVERIFY(held.tryLock());
-            QVERIFY(RecoveryCopy::orphans(directory).empty());
+            QVERIFY(orphanCopiesIn(directory).empty());
             SystemLock second(directory / "32-cafebabe.lock");
             QVERIFY(!second.tryLock());
         }
-        const auto orphans = RecoveryCopy::orphans(directory);
+        const auto orphans = orphanCopiesIn(directory);
         QCOMPARE(orphans.size(), std::size_t{1});
         QCOMPARE(orphans.front().bytes(), std::string("still being written\r\n"));
         // While this start holds it, no other start offers it.
-        QVERIFY(RecoveryCopy::orphans(directory).empty());
+        QVERIFY(orphanCopiesIn(directory).empty());
     }
 
     // A measurement running when the program died runs on in the restored journal: Stop,
