@@ -141,18 +141,21 @@ void TMemo::setRunningNote(const QString& note, const std::string& startLine) {
 }
 
 std::optional<int> TMemo::openStartBlock() const {
+    // Only what is on the screen is painted: the search goes no higher than the first line shown.
+    const int firstShown = std::max(0, firstVisibleBlock().blockNumber());
     if (!openStartBlock_ || openStartBlock_->document != document() ||
-        openStartBlock_->revision != document()->revision()) {
+        openStartBlock_->revision != document()->revision() || openStartBlock_->searchedFrom > firstShown) {
         // The journal's own rule, as a Stop reads it, over the lines shown: it costs the lines
-        // below the start, once for each change of the journal.
-        openStartBlock_ = FoundStart{document(), document()->revision(), -1};
+        // from the end up to the start, or to the screen's first, once for each change.
+        openStartBlock_ = FoundStart{document(), document()->revision(), firstShown, -1};
         QTextBlock block = document()->lastBlock();
         bool atLast = true;
         const auto previous = [&]() -> std::optional<std::string> {
             if (!std::exchange(atLast, false)) {
                 block = block.previous();
             }
-            return block.isValid() ? std::optional(block.text().toStdString()) : std::nullopt;
+            return block.isValid() && block.blockNumber() >= firstShown ? std::optional(block.text().toStdString())
+                                                                         : std::nullopt;
         };
         if (journal::openStartAbove(previous) &&
             (runningStartLine_.empty() || journal::opensThisMeasurement(block.text().toStdString(), runningStartLine_))) {

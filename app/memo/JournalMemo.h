@@ -40,7 +40,8 @@ public:
     void setRunningNote(const QString& note, const std::string& startLine = {});
     const QString& runningNote() const { return runningNote_; }
     // The block of the running measurement's open start line the note is painted beside; none
-    // when the journal's open start is not its own, or nothing is open.
+    // when the journal's open start is not its own, nothing is open, or the start lies above
+    // the first line shown.
     std::optional<int> openStartBlock() const;
 
     // The session's undo and redo, from the memo's keys and menu or the window's.
@@ -77,6 +78,7 @@ private:
     struct FoundStart {
         const QTextDocument* document;
         int revision;
+        int searchedFrom; // the highest block looked at
         int block;
     };
     mutable std::optional<FoundStart> openStartBlock_;

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "OrphanCopy.h"
+#include "errorbox/Question.h"
 #include "RecoveryCopy.h"
 #include "memo/ShownLine.h"
 #include "platform/FilePath.h"
@@ -165,21 +166,18 @@ void offerOrphans(QWidget* parent, RecoveryCopy& copy, const RestoreJournal& res
         if (!notice.isEmpty()) {
             text += QStringLiteral("\n\n") + std::exchange(notice, QString());
         }
-        QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text, QMessageBox::NoButton,
-                        parent);
-        box.setTextFormat(Qt::PlainText); // journal lines are shown as they are, never as markup
-        box.setAccessibleName(QStringLiteral("Восстановить журнал?"));
-        QPushButton* restore = box.addButton(QStringLiteral("Восстановить"), QMessageBox::AcceptRole);
-        QPushButton* remove = box.addButton(QStringLiteral("Удалить"), QMessageBox::DestructiveRole);
-        QPushButton* later = box.addButton(QStringLiteral("Позже"), QMessageBox::RejectRole);
-        // A journal from a folder that is gone is taken in only on purpose.
-        box.setDefaultButton(folderGone ? later : restore);
-        box.setEscapeButton(later);
-        box.exec();
-        if (box.clickedButton() == later) {
+        // Journal lines are shown as they are, never as markup. A journal from a folder that is
+        // gone is taken in only on purpose.
+        enum { Restore, Remove, Later };
+        const std::size_t answer = ask(parent, QMessageBox::Question, text, QStringLiteral("Восстановить журнал?"),
+                                       {{QStringLiteral("Восстановить"), QMessageBox::AcceptRole},
+                                        {QStringLiteral("Удалить"), QMessageBox::DestructiveRole},
+                                        {QStringLiteral("Позже"), QMessageBox::RejectRole}},
+                                       folderGone ? Later : Restore, Later);
+        if (answer == Later) {
             return; // kept for the next start
         }
-        if (box.clickedButton() == restore) {
+        if (answer == Restore) {
             if (!restoreJournal(bytes, measurement)) {
                 return;
             }
@@ -188,7 +186,7 @@ void offerOrphans(QWidget* parent, RecoveryCopy& copy, const RestoreJournal& res
             orphan.remove();
             return;
         }
-        if (box.clickedButton() == remove) {
+        if (answer == Remove) {
             if (bytes) {
                 keepDeleted(*bytes);
             }

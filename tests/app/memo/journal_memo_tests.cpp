@@ -88,7 +88,6 @@ private slots:
     void hardInputsComeBackByteForByte() {
         for (const auto& [name, input] : kHardInputs) {
             memotest::ShownJournal<> shown;
-            TMemo& memo = shown.memo;
             JournalSession& session = shown.session;
             memotest::show(session, input);
             QVERIFY2(session.text() == input && memotest::serialize(session) == input, name);
@@ -197,7 +196,6 @@ private slots:
     void randomBytesRoundTripAndAppend() {
         std::mt19937 random(20261214);
         memotest::ShownJournal<> shown;
-        TMemo& memo = shown.memo;
         JournalSession& session = shown.session;
         for (int i = 0; i < 3000; ++i) {
             const std::string input = randomBytes(random);
