@@ -22,8 +22,8 @@
 
 #include "errorbox/Application.h"
 #include "errorbox/Question.h"
-#include "form/FormFit.h"
-#include "form/KeyboardMenuBar.h"
+#include "controls/FormFit.h"
+#include "controls/KeyboardMenuBar.h"
 #include "loading/FolderJournalNote.h"
 #include "loading/JournalLoading.h"
 #include "loading/LoadRefusal.h"
