@@ -13,9 +13,11 @@ build_preset() {
 }
 
 # Exports TIMEJOURNAL_WINDOWS_SDK, the static Qt for Windows that the windows preset builds
-# against, building it first if this machine has none (scripts/windows-sdk.sh; progress on stderr).
+# against, and TIMEJOURNAL_WINDOWS_LIBS, the C libraries it links, building them first if this
+# machine has none (scripts/windows-sdk.sh, scripts/windows-libs.sh; progress on stderr).
 use_windows_sdk() {
-    TIMEJOURNAL_WINDOWS_SDK=$("$timejournal_root/scripts/windows-sdk.sh" | tail -n1) && export TIMEJOURNAL_WINDOWS_SDK
+    TIMEJOURNAL_WINDOWS_SDK=$("$timejournal_root/scripts/windows-sdk.sh" | tail -n1) && export TIMEJOURNAL_WINDOWS_SDK &&
+        TIMEJOURNAL_WINDOWS_LIBS=$("$timejournal_root/scripts/windows-libs.sh" | tail -n1) && export TIMEJOURNAL_WINDOWS_LIBS
 }
 
 # Prints the program's version, as the project() line of CMakeLists.txt gives it.

@@ -4,7 +4,7 @@
 # Usage: scripts/setup.sh [run|test|bench|icons|fuzz|windows|windows-package|windows-sdk|package|repeat]...
 set -euo pipefail
 
-build=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev)
+build=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev libgit2-dev)
 # The toolkit's translations: loaded at run time on Linux, built into the Windows executable.
 run=(qt6-qpa-plugins fonts-dejavu-core qt6-translations-l10n)
 test=(libgtest-dev xvfb xauth xdotool xclip imagemagick desktop-file-utils appstream

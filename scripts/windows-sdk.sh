@@ -21,51 +21,11 @@ source "$root/scripts/as-root.sh"
 # entries for Debian's binaries, address, suites, components and keyring as they stand, as a
 # deb-src entry in deb822 form. apt names each entry as file:N, the N-th stanza of a .sources
 # file or the N-th line of a one-line list.
-debian_source_entries() {
-    local entries
-    entries=$(apt-get indextargets --format '$(SOURCESENTRY)' 'Created-By: Packages' 'Origin: Debian' | sort -u)
-    if [[ -z "$entries" ]]; then
-        say "apt has no entry for Debian's own archive; add one to /etc/apt/sources.list.d/"
-        exit 1
-    fi
-    local entry file n
-    while read -r entry; do
-        file=${entry%:*}
-        n=${entry##*:}
-        case "$file" in
-            *.sources)
-                awk -v n="$n" '
-                    /^[[:space:]]*$/ { if (inside) stanza++; inside = 0; next }
-                    /^#/ { next }
-                    { if (!inside) { inside = 1; stanza += 0 } }
-                    inside && stanza + 1 == n {
-                        if (tolower($1) == "types:") print "Types: deb-src"; else print
-                    }
-                    END { print "" }' "$file"
-                ;;
-            *)
-                awk -v n="$n" 'NR == n {
-                    signed = ""
-                    if (match($0, /\[[^]]*\]/)) {
-                        options = substr($0, RSTART + 1, RLENGTH - 2)
-                        $0 = substr($0, 1, RSTART - 1) substr($0, RSTART + RLENGTH)
-                        if (match(options, /signed-by=[^ ]+/)) signed = substr(options, RSTART + 10, RLENGTH - 10)
-                    }
-                    print "Types: deb-src"
-                    print "URIs: " $2
-                    print "Suites: " $3
-                    components = $4
-                    for (i = 5; i <= NF; i++) components = components " " $i
-                    print "Components: " components
-                    if (signed != "") print "Signed-By: " signed
-                    print ""
-                }' "$file"
-                ;;
-        esac
-    done <<<"$entries"
-}
+source "$root/scripts/debian-sources.sh"
 
 "$root/scripts/setup.sh" windows-sdk >&2
+# The C libraries the program links, built beside Qt (a later call finds them at once).
+"$root/scripts/windows-libs.sh" >/dev/null
 
 # The target Qt must be the version of the host tools it borrows.
 deb_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
@@ -148,11 +108,7 @@ mkdir -p "$work"
 cp "$toolchain" "$sdk_toolchain"
 
 if [[ ! -d "$work/src" ]]; then
-    if ! apt-cache showsrc qt6-base 2>/dev/null | grep -x "Version: $deb_version" >/dev/null; then
-        say "adding source entries beside the machine's own Debian entries to apt"
-        debian_source_entries | as_root tee /etc/apt/sources.list.d/timejournal-src.sources >/dev/null
-        as_root apt-get update -qq
-    fi
+    have_debian_source qt6-base "$deb_version"
     say "fetching qt6-base $deb_version source"
     rm -rf "$work/src.part"
     mkdir "$work/src.part"

@@ -1,0 +1,69 @@
+// Two writers' journals joined by lines against the journal both came from: each side's
+// changes kept, both sides' lines where they changed the same ones (the other writer's
+// first), and every byte as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "journal/JournalJoin.h"
+
+namespace {
+
+using journal::joinedByLines;
+using namespace std::string_literals;
+
+const std::string kBase = "Опыт начало: 01.05.2024 8:00:00\r\n"
+                          "            Конец: 01.05.2024 8:01:00\r\n"
+                          "            Всего веремни:  0:01:00\r\n";
+
+TEST(JournalJoin, KeepsEachSidesChangesAndBothWhereTheyMeetTheOtherWritersFirst) {
+    const std::string north = "North начало: 01.05.2024 9:00:00\r\n"
+                              "            Конец: 01.05.2024 9:05:00\r\n"
+                              "            Всего веремни:  0:05:00\r\n";
+    const std::string southStart = "South начало: 01.05.2024 9:01:00\r\n";
+    const struct {
+        const char* what;
+        std::string base, theirs, ours, joined;
+    } cases[] = {
+        {"both measured after the same journal: theirs, then the window's open start", kBase, kBase + north,
+         kBase + southStart, kBase + north + southStart},
+        {"only they changed", kBase, kBase + north, kBase, kBase + north},
+        {"only the window changed", kBase, kBase, kBase + southStart, kBase + southStart},
+        {"the same change on both sides, once", kBase, kBase + north, kBase + north, kBase + north},
+        {"a line they deleted, the window's end added", "a\r\nb\r\nc\r\n", "a\r\nc\r\n", "a\r\nb\r\nc\r\nd\r\n",
+         "a\r\nc\r\nd\r\n"},
+        {"a note typed in the middle, a measurement at the end", "a\r\nb\r\nc\r\nd\r\ne\r\n",
+         "a\r\nnote\r\nb\r\nc\r\nd\r\ne\r\n", "a\r\nb\r\nc\r\nd\r\ne\r\n" + southStart,
+         "a\r\nnote\r\nb\r\nc\r\nd\r\ne\r\n" + southStart},
+        {"no journal in common", "", north, southStart, north + southStart},
+        {"the window's last line still being typed", "x\r\n", "x\r\nfile\r\n", "x\r\ntyping",
+         "x\r\nfile\r\ntyping"},
+        // A line of theirs left without a break gets one before a line of the window's, as an
+        // append gives it: two lines never run into one.
+        {"their last line without a break", "x\n", "x\nfile", "x\nmine\n", "x\nfile\r\nmine\n"},
+        {"lone LF and lone CR breaks as they were", "a\nb\rc\r\n", "a\nb\rc\r\nthey\n", "a\nb\rc\r\nwe\r",
+         "a\nb\rc\r\nthey\nwe\r"},
+        {"NUL, invalid UTF-8 and a byte-order mark", "\xEF\xBB\xBF" "a\0b\n\0"s, "\xEF\xBB\xBF" "a\0b\n\0\n\xff\xfe\n"s,
+         "\xEF\xBB\xBF" "a\0b\n\0\nours\x01\n"s, "\xEF\xBB\xBF" "a\0b\n\0\n\xff\xfe\nours\x01\n"s},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(joinedByLines(c.base, c.theirs, c.ours), c.joined) << c.what;
+    }
+}
+
+// Where one side did nothing, the join is the other side byte for byte, whatever its bytes:
+// the escapes the join writes its sides in never leak, even into a journal that holds them.
+TEST(JournalJoin, OneSideUnchangedGivesTheOtherByteForByte) {
+    const std::vector<std::string> journals{
+        "", "\r\n", "no break", "\xEF\xBB\xBF", "\0"s, "\0\0\n\0"s, "\x01",
+        "\x01" "E\n", "\x01" "0\x01" "1\x01", "a\rb\rc", "\n\n\n", "\xff\xfe\xfd\r\n\xc3", kBase, kBase + "tail"};
+    for (const std::string& base : journals) {
+        for (const std::string& changed : journals) {
+            EXPECT_EQ(joinedByLines(base, changed, base), changed) << "theirs changed, from " << base;
+            EXPECT_EQ(joinedByLines(base, base, changed), changed) << "ours changed, from " << base;
+        }
+    }
+}
+
+} // namespace
