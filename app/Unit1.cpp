@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QWindow>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -38,6 +39,10 @@
 #include "running/RunningDisplay.h"
 #include "placement/WindowPlacement.h"
 #include "versions/EarlierVersionsWindow.h"
+#include "watching/ChangeNotice.h"
+#include "watching/JournalWatch.h"
+#include "journal/JournalJoin.h"
+#include "journal/Measurements.h"
 #include "journal/EarlierVersions.h"
 #include "journal/JournalFile.h"
 #include "journal/JournalKeeper.h"
@@ -168,6 +173,9 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
         Button1->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
         totalsToFollow();
     });
+    notice_ = new ChangeNotice(*Memo1, centralWidget());
+    watch_ = new JournalWatch(std::filesystem::path(journal::kJournalFileName), this);
+    connect(watch_, &JournalWatch::changed, this, [this] { runReportingErrors([this] { takeOutsideChange(); }); });
     // The end of the session itself comes to the application object.
     qApp->installEventFilter(this);
 }
@@ -441,8 +449,26 @@ void TForm1::FormShow() {
 }
 
 void TForm1::MenuItem1Click() {
+    // A save never takes away what the window did not see: another writer's change is joined first.
+    if (std::optional<std::string> outside = outsideChange()) {
+        takeIn(std::move(*outside), journal::stampOf(journal::kJournalFileName).value_or(journal::FileStamp{}));
+    }
+    // Saved over a research.txt this window never loaded: the save keeps the old one among the
+    // earlier versions, and the notice joins it back with a click.
+    std::optional<std::string> replaced;
+    if (!session_->base() && keeper_->saveWouldReplace(*session_)) {
+        replaced = keeper_->read();
+    }
     keeper_->save(*session_);
-    session_->markSaved();
+    const std::optional<journal::FileStamp> stamp = journal::stampOf(journal::kJournalFileName);
+    session_->markOnDisk(stamp.value_or(journal::FileStamp{}));
+    watch_->know(stamp);
+    if (replaced) {
+        notice_->say(QStringLiteral("«research.txt» заменён журналом окна; прежний файл сохранён среди прежних версий."),
+                     QStringLiteral("Объединить с журналом"), [this, old = std::move(*replaced)] {
+                         showInPlace(journal::joinedJournals(old, session_->text()), journal::VersionReason::EarlierVersion);
+                     });
+    }
 }
 
 void TForm1::MenuItem2Click() { loadJournalFile(false); }
@@ -453,6 +479,7 @@ TForm1::Loaded TForm1::loadJournalFile(bool missingIsEmpty, const QString& after
         return Loaded::Shown;
     }
     const QString refused = QStringLiteral("Журнал «research.txt» не показан");
+    const std::optional<journal::FileStamp> stamp = journal::stampOf(journal::kJournalFileName);
     std::optional<std::string> bytes;
     try {
         bytes = loading_->readAside([this] { return keeper_->read(); });
@@ -463,11 +490,18 @@ TForm1::Loaded TForm1::loadJournalFile(bool missingIsEmpty, const QString& after
     if (!bytes) {
         return Loaded::Stopped;
     }
-    return showInPlace(std::move(*bytes), journal::VersionReason::Load, refused, afterRefusal);
+    const Loaded loaded = showInPlace(std::move(*bytes), journal::VersionReason::Load, refused, afterRefusal);
+    if (loaded == Loaded::Shown) {
+        // The stamp taken before the read: a change meanwhile is told as another writer's.
+        session_->markOnDisk(stamp.value_or(journal::FileStamp{}));
+        watch_->know(stamp);
+        recovery_->update();
+    }
+    return loaded;
 }
 
 TForm1::Loaded TForm1::showInPlace(std::string bytes, journal::VersionReason reason, const QString& refused,
-                                   const QString& afterRefusal) {
+                                   const QString& afterRefusal, bool keepPlace) {
     // A journal the program held itself, restored, is never refused.
     if (reason != journal::VersionReason::Restore) {
         if (const std::optional<journal::ShowRefusal> refusal = journal::refusalOf(bytes, kShowLimits)) {
@@ -484,14 +518,80 @@ TForm1::Loaded TForm1::showInPlace(std::string bytes, journal::VersionReason rea
         const WaitCursor waiting;
         const QStringList names = ProcedureNameCompleter::namesOf(prepared->bytes());
         // Whether there are unsaved changes is asked now: nothing could make any meanwhile.
-        session_->replace(std::move(prepared), *keeper_, reason);
+        session_->replace(std::move(prepared), *keeper_, reason, keepPlace);
         names_->offer(names);
-    }
-    if (reason == journal::VersionReason::Load) {
-        session_->markSaved();
     }
     recovery_->update();
     return Loaded::Shown;
+}
+
+std::optional<std::string> TForm1::outsideChange() const {
+    const std::optional<JournalSession::Base>& base = session_->base();
+    if (!base || journal::stampOf(journal::kJournalFileName) == base->stamp) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    try {
+        bytes = keeper_->read();
+    } catch (const journal::JournalFileError&) {
+        return std::nullopt; // gone or unreadable: a save says so, a load too
+    }
+    if (bytes.size() == base->bytes.size() && journal::piecesBeginWith(base->bytes.views(), bytes)) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+void TForm1::takeOutsideChange() {
+    if (loading_->running()) {
+        return; // the load reads the file itself
+    }
+    const std::optional<journal::FileStamp> stamp = journal::stampOf(journal::kJournalFileName);
+    if (std::optional<std::string> outside = outsideChange()) {
+        takeIn(std::move(*outside), stamp.value_or(journal::FileStamp{}));
+    } else if (session_->base() && stamp) {
+        session_->markStamp(*stamp);
+    }
+}
+
+void TForm1::takeIn(std::string bytes, const journal::FileStamp& stamp) {
+    const JournalSession::Base& base = *session_->base();
+    const auto measurements = [](std::string_view journal) {
+        return static_cast<long long>(journal::readMeasurements(journal).measurements.size());
+    };
+    const long long added = measurements(bytes) - measurements(base.bytes.joined());
+    const journal::TimeOfDay at = clock_.now().time;
+    QString said = QStringLiteral("«research.txt» изменён другой программой в %1:%2")
+                       .arg(at.hour)
+                       .arg(at.minute, 2, 10, QLatin1Char('0'));
+    if (added > 0) {
+        const long long last = added % 10, lastTwo = added % 100;
+        const QString word = last == 1 && lastTwo != 11 ? QStringLiteral("измерение")
+                             : last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14) ? QStringLiteral("измерения")
+                                                                                         : QStringLiteral("измерений");
+        said += QStringLiteral(": добавлено %1 %2").arg(added).arg(word);
+    }
+    const int scrolled = Memo1->verticalScrollBar()->value();
+    const bool joining = session_->hasUnsavedChanges();
+    std::string shown = joining ? journal::joinedByLines(base.bytes.joined(), bytes, session_->text()) : bytes;
+    if (showInPlace(std::move(shown), joining ? journal::VersionReason::Join : journal::VersionReason::Load, {}, {},
+                    true) != Loaded::Shown) {
+        return;
+    }
+    if (joining) {
+        session_->sawOnDisk(std::move(bytes), stamp);
+        said += QStringLiteral(", объединено с журналом в окне.");
+    } else {
+        session_->markOnDisk(stamp);
+        said += QStringLiteral(".");
+    }
+    watch_->know(stamp);
+    Memo1->verticalScrollBar()->setValue(scrolled);
+    notice_->say(said, QStringLiteral("Отменить"), [this] {
+        if (Memo1->canUndo()) {
+            Memo1->undoEdit();
+        }
+    });
 }
 
 void TForm1::MenuItem3Click() {

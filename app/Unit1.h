@@ -14,8 +14,10 @@
 #include "journal/ShowLimits.h"
 #include "totals/TotalsWindow.h"
 
+class ChangeNotice;
 class JournalLoading;
 class JournalSession;
+class JournalWatch;
 class ProcedureNameCompleter;
 class RunningDisplay;
 class QAction;
@@ -79,6 +81,9 @@ public:
     // The journal worked on: Memo1 shows it.
     JournalSession& session() { return *session_; }
     RecoveryCopy& recoveryCopy() { return *recovery_; }
+    // research.txt watched for other writers; look() takes a change in at once.
+    JournalWatch& journalWatch() { return *watch_; }
+    ChangeNotice& changeNotice() { return *notice_; }
     RunningDisplay& runningDisplay() { return *running_; }
     journal::EarlierVersions& earlierVersions() { return *versions_; }
 
@@ -134,7 +139,17 @@ private:
     // is kept first when it has unsaved changes; a journal loaded counts as saved; the
     // recovery copy follows at once.
     Loaded showInPlace(std::string bytes, journal::VersionReason reason, const QString& refused = {},
-                       const QString& afterRefusal = {});
+                       const QString& afterRefusal = {}, bool keepPlace = false);
+    // research.txt is no longer as the window last read or wrote it: another writer's change,
+    // taken in as one step of the history and said in the notice line. A journal without
+    // unsaved changes shows the file; one with them joins the file's changes since the base
+    // into its own (journal::joinedByLines). Nothing without a base, or with the bytes of it.
+    void takeOutsideChange();
+    // The file's bytes when they differ from the base; none when they do not, or there is no
+    // base or no file.
+    std::optional<std::string> outsideChange() const;
+    // Shows `bytes`, research.txt as another writer left it, as takeOutsideChange says.
+    void takeIn(std::string bytes, const journal::FileStamp& stamp);
     void showFolderJournalFor(const journal::MeasurementStart& running);
     // The journal no taller than leaves the client area `heightAvailable` (none when 0).
     void fitToFont(int heightAvailable);
@@ -159,6 +174,9 @@ private:
     RunningDisplay* running_;
     // The totals open read the journal again this long after it changed, not on every key.
     QTimer* totalsFollow_;
+    // research.txt watched for other writers, and the line that says what they did.
+    JournalWatch* watch_;
+    ChangeNotice* notice_;
     // Takes the folder's note away once the journal holds anything.
     QMetaObject::Connection folderNote_;
 };

@@ -20,6 +20,7 @@ enum class VersionReason {
     EarlierVersion,
     DeletedAtStart,   // an unsaved journal left by a program that ended, deleted when offered back
     NotSavedAtClose,  // the journal shown, not saved when the window closed
+    Join,             // the journal shown with unsaved changes, before another writer's were joined into it
 };
 
 std::string_view reasonName(VersionReason reason);

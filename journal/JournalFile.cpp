@@ -130,4 +130,18 @@ bool piecesBeginWith(BytePieces pieces, std::string_view prefix) {
     return prefix.empty();
 }
 
+std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
+    std::error_code ec;
+    FileStamp stamp;
+    stamp.size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    stamp.written = std::filesystem::last_write_time(path, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    return stamp;
+}
+
 } // namespace journal

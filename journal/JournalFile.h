@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -88,6 +89,15 @@ void removeStaleTemporaries(const std::filesystem::path& path);
 // The same for the temporary files of every file in `directory`: where each save writes a
 // file of a new name, no later save of the same name would find them.
 void removeStaleTemporariesIn(const std::filesystem::path& directory);
+
+// What tells a file changed without reading it: its size and when it was last written.
+struct FileStamp {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written{};
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of `path` now; none when there is no such file, or it cannot be told.
+std::optional<FileStamp> stampOf(const std::filesystem::path& path);
 
 // Reads a whole file. Throws JournalFileError when it cannot be opened or read, and
 // JournalTooLarge when it is larger than `limit` bytes.

@@ -4,8 +4,11 @@
 
 #include <git2.h>
 
-#include <memory>
+#include <algorithm>
+#include <cstddef>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace journal {
 
@@ -74,15 +77,122 @@ std::string fromText(std::string_view text) {
 void check(int result, const char* what) {
     if (result < 0) {
         const git_error* error = git_error_last();
-        throw std::runtime_error(std::string(what) + ": " + (error && error->message ? error->message : "ошибка слияния"));
+        throw std::runtime_error(std::string(what) + ": " + (error && error->message ? error->message : "ошибка сравнения"));
     }
 }
 
-git_merge_file_input inputOf(const std::string& text) {
-    git_merge_file_input input = GIT_MERGE_FILE_INPUT_INIT;
-    input.ptr = text.data();
-    input.size = text.size();
-    return input;
+// A text's lines, each with its LF.
+std::vector<std::string_view> linesOf(std::string_view text) {
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(at, next - at));
+        at = next;
+    }
+    return lines;
+}
+
+// Lines of the base a side replaced, [from, to), with lines [sideFrom, sideTo) of its own.
+struct Hunk {
+    std::size_t from, to, sideFrom, sideTo;
+};
+
+// The side's changes to the base, as the library's diff finds them, without context lines.
+std::vector<Hunk> changesOf(const std::string& base, const std::string& side) {
+    git_diff_options options = GIT_DIFF_OPTIONS_INIT;
+    options.context_lines = 0;
+    options.interhunk_lines = 0;
+    options.flags = GIT_DIFF_FORCE_TEXT;
+    std::vector<Hunk> hunks;
+    const auto hunk = [](const git_diff_delta*, const git_diff_hunk* h, void* payload) -> int {
+        // An insertion names the line it follows; a change its first line, counted from one.
+        const auto at = [](int start, int lines) { return static_cast<std::size_t>(lines == 0 ? start : start - 1); };
+        const std::size_t from = at(h->old_start, h->old_lines);
+        const std::size_t sideFrom = at(h->new_start, h->new_lines);
+        static_cast<std::vector<Hunk>*>(payload)->push_back(
+            {from, from + static_cast<std::size_t>(h->old_lines), sideFrom, sideFrom + static_cast<std::size_t>(h->new_lines)});
+        return 0;
+    };
+    check(git_diff_buffers(base.data(), base.size(), nullptr, side.data(), side.size(), nullptr, &options, nullptr,
+                           nullptr, hunk, nullptr, &hunks),
+          "Журналы не объединены");
+    return hunks;
+}
+
+// Where one side stands in the walk along the base: its lines, its changes, and how far the
+// next change is.
+struct Side {
+    std::vector<std::string_view> lines;
+    std::vector<Hunk> hunks;
+    std::size_t next = 0;
+    // The side's line for the base's line at the walk: the difference its changes so far made.
+    std::ptrdiff_t shift = 0;
+
+    bool changesBefore(std::size_t end) const { return next < hunks.size() && hunks[next].from <= end; }
+};
+
+// A merge of three texts by the library's diffs of the base to each side: a change of one
+// side where the other left the lines alone is taken; changes of both that overlap or touch
+// are one conflict, whose two versions are kept whole, `first`'s then `second`'s, the lines
+// both begin with once. Never finer than that: two measurements ending in the same total
+// line keep a total line each.
+std::string merged(const std::string& base, Side first, Side second) {
+    const std::vector<std::string_view> baseLines = linesOf(base);
+    std::string out;
+    const auto append = [&out](const std::vector<std::string_view>& lines, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            out += lines[i];
+        }
+    };
+    std::size_t at = 0; // the base's lines before it are written
+    while (first.next < first.hunks.size() || second.next < second.hunks.size()) {
+        // The conflict, or the lone change, that starts first, with all that overlaps it.
+        std::size_t from = std::min(first.next < first.hunks.size() ? first.hunks[first.next].from : baseLines.size(),
+                                    second.next < second.hunks.size() ? second.hunks[second.next].from : baseLines.size());
+        std::size_t to = from;
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (Side* side : {&first, &second}) {
+                // Hunks met in this loop stay in the group: taken one by one below.
+                for (std::size_t h = side->next; h < side->hunks.size() && side->hunks[h].from <= to; ++h) {
+                    if (side->hunks[h].to > to) {
+                        to = side->hunks[h].to;
+                        grew = true;
+                    }
+                }
+            }
+        }
+        append(baseLines, at, from);
+        // Each side's version of the base's lines [from, to).
+        const auto version = [&](Side& side) {
+            const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(from) + side.shift;
+            bool changed = false;
+            while (side.changesBefore(to)) {
+                const Hunk& h = side.hunks[side.next++];
+                side.shift += static_cast<std::ptrdiff_t>(h.sideTo - h.sideFrom) - static_cast<std::ptrdiff_t>(h.to - h.from);
+                changed = true;
+            }
+            const std::ptrdiff_t end = static_cast<std::ptrdiff_t>(to) + side.shift;
+            return std::pair{changed, std::vector<std::string_view>(side.lines.begin() + start, side.lines.begin() + end)};
+        };
+        const auto [firstChanged, firstLines] = version(first);
+        const auto [secondChanged, secondLines] = version(second);
+        if (firstChanged && secondChanged) {
+            // Lines both begin with are written once: a last line without a break that each
+            // side ended before adding lines of its own stays one line.
+            const std::size_t same = static_cast<std::size_t>(
+                std::mismatch(firstLines.begin(), firstLines.end(), secondLines.begin(), secondLines.end()).first -
+                firstLines.begin());
+            append(firstLines, 0, firstLines.size());
+            append(secondLines, same, secondLines.size());
+        } else {
+            append(firstChanged ? firstLines : secondLines, 0, (firstChanged ? firstLines : secondLines).size());
+        }
+        at = to;
+    }
+    append(baseLines, at, baseLines.size());
+    return out;
 }
 
 } // namespace
@@ -91,20 +201,27 @@ std::string joinedByLines(std::string_view base, std::string_view theirs, std::s
     // Once for the program: the library keeps its own state from here on.
     static const int initialized = git_libgit2_init();
     check(initialized, "Журналы не объединены");
+    // A byte-order mark belongs to the file's start, never to a line the join may move: the
+    // bodies are joined, and the mark is the side's that changed it, else the window's.
+    const auto marked = [](std::string_view& journal) {
+        const bool mark = journal.starts_with(kByteOrderMark);
+        if (mark) {
+            journal.remove_prefix(kByteOrderMark.size());
+        }
+        return mark;
+    };
+    const bool baseMark = marked(base);
+    const bool theirMark = marked(theirs);
+    const bool ourMark = marked(ours);
+    const bool mark = theirMark != baseMark ? theirMark : ourMark;
     const std::string baseText = asText(base);
     const std::string theirText = asText(theirs);
     const std::string ourText = asText(ours);
-    const git_merge_file_input ancestor = inputOf(baseText);
-    // The merge puts its first side's lines first where both sides changed the same ones.
-    const git_merge_file_input first = inputOf(theirText);
-    const git_merge_file_input second = inputOf(ourText);
-    git_merge_file_options options = GIT_MERGE_FILE_OPTIONS_INIT;
-    options.favor = GIT_MERGE_FILE_FAVOR_UNION;
-    git_merge_file_result result{};
-    check(git_merge_file(&result, &ancestor, &first, &second, &options), "Журналы не объединены");
-    const std::unique_ptr<git_merge_file_result, void (*)(git_merge_file_result*)> owned(&result,
-                                                                                       git_merge_file_result_free);
-    return fromText(std::string_view(result.ptr ? result.ptr : "", result.len));
+    Side first{linesOf(theirText), changesOf(baseText, theirText)};
+    Side second{linesOf(ourText), changesOf(baseText, ourText)};
+    const std::string joinedText = merged(baseText, std::move(first), std::move(second));
+    std::string joined = fromText(joinedText);
+    return mark ? std::string(kByteOrderMark) + joined : joined;
 }
 
 } // namespace journal

@@ -5,13 +5,15 @@
 
 namespace journal {
 
-// Joins two journals that each went their own way from `base` into one, by lines, as a merge
-// of three files does: what each side added, changed or deleted where the other left the
-// lines alone is taken; where both changed the same lines, both sides' lines are kept,
-// `theirs` first, then `ours`, so that nothing either wrote is lost and the lines of `ours`
+// Joins two journals that each went their own way from `base` into one, by lines, from
+// libgit2's diffs of the base to each: what each side added, changed or deleted where the
+// other left the lines alone is taken; where both changed the same lines or lines next to
+// each other, both sides' lines are kept whole (the lines both begin with once), `theirs` first,
+// then `ours`, so that nothing either wrote is lost and the lines of `ours`
 // (the window's, with its running measurement's start) stay after those of another writer.
-// Byte for byte: every kind of line break, a byte-order mark, NUL and invalid UTF-8 come
-// through as they were; a last line without a break stays without one where it stays last,
+// Byte for byte: every kind of line break, NUL and invalid UTF-8 come through as they were;
+// a byte-order mark stays at the start, where the side that changed it left it, else as the
+// window has it; a last line without a break stays without one where it stays last,
 // and gets the journal's break (CR LF) where the join puts lines after it. Lines are cut at LF,
 // so a run of lines broken by lone CRs is one line to the join. Throws std::runtime_error
 // when the merge itself fails, leaving the caller's journals as they were.

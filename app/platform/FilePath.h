@@ -9,6 +9,9 @@
 // makes itself stay std::filesystem::path throughout; these are for names that come from the
 // toolkit (a file dialog) and for showing a path to the user.
 std::filesystem::path toFilePath(const QString& name);
+// The toolkit's name of `path`, for its own file classes (a watch of the file): the inverse
+// of toFilePath.
+QString toolkitName(const std::filesystem::path& path);
 
 // A path as the user reads it: with the system's separators, and any bytes that are no text
 // shown as replacement characters.

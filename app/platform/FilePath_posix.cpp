@@ -8,3 +8,7 @@ std::filesystem::path toFilePath(const QString& name) {
     const QByteArray bytes = QFile::encodeName(name);
     return std::filesystem::path(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
+
+QString toolkitName(const std::filesystem::path& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}

@@ -77,6 +77,9 @@ public:
     // The shown journal's bytes are those on disk now: those loaded or saved. Once they are
     // empty, the journal's byte-order mark is gone.
     void markSaved();
+    // The bytes on disk are `onDisk`, whatever the journal shown: unsaved changes are what
+    // differs from them.
+    void markOnDisk(journal::JournalSnapshot onDisk) { saved_ = std::move(onDisk); }
     bool differsFromSaved() const;
 
     // Nothing but the empty journal the history started with, never edited.

@@ -6,6 +6,7 @@
 
 #include <QPlainTextDocumentLayout>
 #include <QPointer>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -223,12 +224,12 @@ std::unique_ptr<JournalSession::Preparation> JournalSession::prepare(std::string
 }
 
 void JournalSession::replace(std::unique_ptr<Preparation> prepared, journal::JournalKeeper& keeper,
-                             journal::VersionReason reason) {
+                             journal::VersionReason reason, bool keepPlace) {
     keeper.keepReplaced(*this, hasUnsavedChanges(), reason);
-    replace(std::move(prepared));
+    replace(std::move(prepared), keepPlace);
 }
 
-void JournalSession::replace(std::unique_ptr<Preparation> prepared) {
+void JournalSession::replace(std::unique_ptr<Preparation> prepared, bool keepPlace) {
     if (!prepared) {
         throw std::logic_error("JournalSession::replace: no journal prepared");
     }
@@ -238,10 +239,16 @@ void JournalSession::replace(std::unique_ptr<Preparation> prepared) {
     // Where the history starts, the empty journal nobody touched goes: an undo never takes
     // the journal back to nothing.
     const bool untouched = history_->untouched();
+    const int caretLine = shown_->findBlock(std::clamp(caret(), 0, shown_->characterCount() - 1)).blockNumber();
     history_->add(caret(), std::exchange(parts.document, nullptr).data());
     history_->shownAnew(std::move(parts.runs), parts.marked.byteOrderMark);
     prepared.reset();
-    showAdded(0, true);
+    int newCaret = 0;
+    if (keepPlace) {
+        const QTextDocument* shownNext = history_->document();
+        newCaret = shownNext->findBlockByNumber(std::min(caretLine, shownNext->blockCount() - 1)).position();
+    }
+    showAdded(newCaret, true);
     if (untouched) {
         history_->dropPast();
     }
@@ -288,6 +295,18 @@ void JournalSession::switchTo(std::size_t index) {
 
 void JournalSession::markSaved() {
     history_->markSaved();
+    updateUnsaved();
+}
+
+void JournalSession::markOnDisk(const journal::FileStamp& stamp) {
+    markSaved();
+    base_ = Base{snapshot(), stamp};
+}
+
+void JournalSession::sawOnDisk(std::string bytes, const journal::FileStamp& stamp) {
+    journal::JournalSnapshot onDisk{{std::make_shared<const std::string>(std::move(bytes))}};
+    history_->markOnDisk(onDisk);
+    base_ = Base{std::move(onDisk), stamp};
     updateUnsaved();
 }
 

@@ -13,6 +13,7 @@
 #include "JournalHistory.h"
 #include "JournalRuns.h"
 #include "journal/EarlierVersions.h"
+#include "journal/JournalFile.h"
 #include "journal/Journal.h"
 #include "journal/Recorder.h"
 
@@ -95,10 +96,13 @@ public:
     // Into a journal nobody has touched yet (empty, nothing to undo) the history starts with
     // the replacement instead. The journal is then unsaved when its bytes are not those last
     // loaded or saved. What is left of the preparation is finished first.
-    void replace(std::unique_ptr<Preparation> prepared);
+    void replace(std::unique_ptr<Preparation> prepared, bool keepPlace = false);
     // The same, after `keeper` kept the journal shown with `reason` when it has unsaved
     // changes; when it cannot be kept, the journal shown stays as it was.
-    void replace(std::unique_ptr<Preparation> prepared, journal::JournalKeeper& keeper, journal::VersionReason reason);
+    // `keepPlace`: the caret stays on the line of the same number, as for a journal another
+    // writer changed, rather than going to the start.
+    void replace(std::unique_ptr<Preparation> prepared, journal::JournalKeeper& keeper, journal::VersionReason reason,
+                 bool keepPlace = false);
     // What an edit of the whole journal does: the journal becomes `text`, in a document of
     // its own, and the one it replaced stays whole, one undo away; the caret at its end.
     void replaceWhole(const QString& text);
@@ -106,6 +110,27 @@ public:
     // The journal's bytes are those on disk now, loaded or saved: unsaved changes are what
     // differs from them. Once they are empty, the journal's byte-order mark is gone.
     void markSaved();
+    // research.txt as the window last read or wrote it: what another writer's change is told
+    // from, and what a join of it starts from.
+    struct Base {
+        journal::JournalSnapshot bytes;
+        journal::FileStamp stamp;
+    };
+    // None until the window loaded or saved research.txt.
+    const std::optional<Base>& base() const { return base_; }
+    // The journal shown is research.txt now, with `stamp`: just loaded or saved. It is the
+    // base, and unsaved changes are what differs from it.
+    void markOnDisk(const journal::FileStamp& stamp);
+    // research.txt holds `bytes` now, with `stamp`, and the window has taken them in (joined
+    // them into the journal shown): they are the base, and unsaved changes are what differs
+    // from them.
+    void sawOnDisk(std::string bytes, const journal::FileStamp& stamp);
+    // research.txt was written again with the base's own bytes: only its stamp is new.
+    void markStamp(const journal::FileStamp& stamp) {
+        if (base_) {
+            base_->stamp = stamp;
+        }
+    }
     // Whether the bytes differ from those last loaded or saved: the one comparison, kept as
     // the journal changes. A journal back at those bytes counts as unchanged again, however
     // it got there (a character typed and deleted is no change), and says so with
@@ -187,6 +212,7 @@ private:
     std::size_t sliceBytes_;
     const journal::RegionalSettings settings_;
     journal::MeasurementStart lastStart_;
+    std::optional<Base> base_;
     std::function<int()> caret_;
     bool changingItself_ = false;
     bool undoing_ = false;

@@ -33,6 +33,8 @@ QString reasonText(journal::VersionReason reason) {
         return QStringLiteral("удалён при запуске");
     case journal::VersionReason::NotSavedAtClose:
         return QStringLiteral("не сохранён при закрытии");
+    case journal::VersionReason::Join:
+        return QStringLiteral("до объединения с изменениями другой программы");
     }
     return {};
 }

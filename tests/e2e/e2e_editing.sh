@@ -36,15 +36,18 @@ save_and_expect "$mixed" "undo after the delete"
 xdotool key ctrl+Home End Delete ctrl+z ctrl+a x ctrl+z
 save_and_expect "$mixed" "undo after a join and after typing over everything"
 
-# Work typed into the journal, then a load over it: one undo brings the work back.
+# Work typed into the journal, then another program writes research.txt: the window joins its
+# line above the work (the byte-order mark it took away stays away). A load over that, and
+# one undo brings the joined work back.
 xdotool key ctrl+End
 xdotool type --delay 20 'work'
 wait_for_copy "work"                          # typed in before research.txt changes below
 printf 'other\r\n' >research.txt
+wait_for_copy "other"                         # the join, seen in the copy of the unsaved journal
 click_load
 # The one line loaded is all the memo shows: none of the longer journal's lines stay painted
 # below it. The window's image, lines 2 to 4 of the memo: white.
 wait_for "the loaded journal painted alone" 30 memo_blank_below_first_line
 xdotool key ctrl+z
-save_and_expect "${mixed}work" "undo after a load"
+save_and_expect 'other\r\nkeep1\r\nunix line\nbad \xff\xfe\rkeep2\r\nwork' "undo after a load over a join"
 echo "1 passed, 0 failed"

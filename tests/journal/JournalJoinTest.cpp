@@ -28,7 +28,14 @@ TEST(JournalJoin, KeepsEachSidesChangesAndBothWhereTheyMeetTheOtherWritersFirst)
     } cases[] = {
         {"both measured after the same journal: theirs, then the window's open start", kBase, kBase + north,
          kBase + southStart, kBase + north + southStart},
+        {"two measurements of the same length keep a total line each", kBase,
+         kBase + "A начало: 1\r\n            Конец: 2\r\n            Всего веремни:  0:05:00\r\n",
+         kBase + "B начало: 3\r\n            Конец: 4\r\n            Всего веремни:  0:05:00\r\n",
+         kBase + "A начало: 1\r\n            Конец: 2\r\n            Всего веремни:  0:05:00\r\n" +
+             "B начало: 3\r\n            Конец: 4\r\n            Всего веремни:  0:05:00\r\n"},
         {"only they changed", kBase, kBase + north, kBase, kBase + north},
+        {"changes far apart, each taken", "1\n2\n3\n4\n5\n6\n", "1\nx\n3\n4\n5\n6\n", "1\n2\n3\n4\ny\n6\n",
+         "1\nx\n3\n4\ny\n6\n"},
         {"only the window changed", kBase, kBase, kBase + southStart, kBase + southStart},
         {"the same change on both sides, once", kBase, kBase + north, kBase + north, kBase + north},
         {"a line they deleted, the window's end added", "a\r\nb\r\nc\r\n", "a\r\nc\r\n", "a\r\nb\r\nc\r\nd\r\n",
@@ -46,6 +53,10 @@ TEST(JournalJoin, KeepsEachSidesChangesAndBothWhereTheyMeetTheOtherWritersFirst)
          "a\nb\rc\r\nthey\nwe\r"},
         {"NUL, invalid UTF-8 and a byte-order mark", "\xEF\xBB\xBF" "a\0b\n\0"s, "\xEF\xBB\xBF" "a\0b\n\0\n\xff\xfe\n"s,
          "\xEF\xBB\xBF" "a\0b\n\0\nours\x01\n"s, "\xEF\xBB\xBF" "a\0b\n\0\n\xff\xfe\nours\x01\n"s},
+        {"a mark stays at the start, never amid the lines", "\xEF\xBB\xBF" "a\r\n", "\xEF\xBB\xBF" "b\r\n",
+         "\xEF\xBB\xBF" "a\r\nc\r\n", "\xEF\xBB\xBF" "b\r\na\r\nc\r\n"},
+        {"a mark they took away", "\xEF\xBB\xBF" "a\r\n", "a\r\nb\r\n", "\xEF\xBB\xBF" "a\r\n", "a\r\nb\r\n"},
+        {"a mark the window put", "a\r\n", "a\r\nb\r\n", "\xEF\xBB\xBF" "a\r\n", "\xEF\xBB\xBF" "a\r\nb\r\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(joinedByLines(c.base, c.theirs, c.ours), c.joined) << c.what;

@@ -24,6 +24,7 @@
 #include "journal/PathText.h"
 #include "TestSupport.h"
 #include "Unit1.h"
+#include "watching/JournalWatch.h"
 #include "WindowTestSupport.h"
 
 namespace {
@@ -640,10 +641,19 @@ private slots:
             << QStringList{startLine + "|yesterday\r\n|" + startLine + "|-",
                            startLine + stopLines + "|yesterday\r\n|" + startLine + stopLines + "|-",
                            startLine + stopLines + "|" + startLine + stopLines + "|-|yesterday\r\n"};
-        QTest::newRow("a file changed by another program is kept on save")
-            << QByteArray("mine\r\n") << QStringList{"load", "disk:theirs\r\n", "type:more", "save"}
-            << QStringList{"mine\r\n|mine\r\n|-|-", "mine\r\n|theirs\r\n|-|-", "mine\r\nmore|theirs\r\n|mine\r\nmore|-",
-                           "mine\r\nmore|mine\r\nmore|-|theirs\r\n"};
+        // Another writer's change: shown at once while nothing is unsaved, joined below unsaved
+        // typing, and joined by a save that comes before the window saw it.
+        QTest::newRow("a file changed by another program is shown, then joined")
+            << QByteArray("mine\r\n") << QStringList{"load", "disk:theirs\r\n", "type:more", "disk:theirs\r\nand\r\n", "undo", "save"}
+            << QStringList{"mine\r\n|mine\r\n|-|-", "theirs\r\n|theirs\r\n|-|-",
+                           "theirs\r\nmore|theirs\r\n|theirs\r\nmore|-",
+                           "theirs\r\nand\r\nmore|theirs\r\nand\r\n|theirs\r\nand\r\nmore|theirs\r\nmore",
+                           "theirs\r\nmore|theirs\r\nand\r\n|theirs\r\nmore|theirs\r\nmore",
+                           "theirs\r\nmore|theirs\r\nmore|-|theirs\r\nand\r\n+theirs\r\nmore"};
+        QTest::newRow("a save joins what another program wrote before the window saw it")
+            << QByteArray("mine\r\n") << QStringList{"load", "type:more", "disk+save:theirs\r\nmine\r\n"}
+            << QStringList{"mine\r\n|mine\r\n|-|-", "mine\r\nmore|mine\r\n|mine\r\nmore|-",
+                           "theirs\r\nmine\r\nmore|theirs\r\nmine\r\nmore|-|mine\r\nmore"};
         QTest::newRow("unsaved typing under a load is kept, and stays kept after the next save")
             << QByteArray("L1\r\n") << QStringList{"type:E1", "load", "load", "type:x", "save", "undo", "undo"}
             << QStringList{"E1|L1\r\n|E1|-", "L1\r\n|L1\r\n|-|E1", "L1\r\n|L1\r\n|-|E1", "L1\r\nx|L1\r\n|L1\r\nx|E1",
@@ -690,6 +700,11 @@ private slots:
                 QTest::keySequence(form->Memo1, QKeySequence(QStringLiteral("Ctrl+Y")));
             } else if (step.startsWith("disk:")) {
                 testsupport::writeFile("research.txt", argument);
+                form->journalWatch().look(); // as its notice or its poll does, a moment later
+            } else if (step.startsWith("disk+save:")) {
+                testsupport::writeFile("research.txt", argument);
+                form->MenuItem1Click(); // before the watch looks
+                form->journalWatch().look();
             } else if (step == "die+restore") {
                 dieAndRestore(form);
             } else {

@@ -1,0 +1,71 @@
+#include "ChangeNotice.h"
+
+#include <QAccessible>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include "errorbox/Application.h"
+
+ChangeNotice::ChangeNotice(QWidget& over, QWidget* parent) : QWidget(parent), over_(over) {
+    setObjectName(QStringLiteral("changeNotice"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::ToolTipBase);
+    setForegroundRole(QPalette::ToolTipText);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 3, 3, 3);
+    text_ = new QLabel(this);
+    text_->setWordWrap(true);
+    text_->setTextFormat(Qt::PlainText);
+    text_->setForegroundRole(QPalette::ToolTipText);
+    layout->addWidget(text_, 1);
+    command_ = new QPushButton(this);
+    command_->setAutoDefault(false);
+    layout->addWidget(command_);
+    close_ = new QPushButton(QStringLiteral("×"), this);
+    close_->setAccessibleName(QStringLiteral("Закрыть"));
+    close_->setAutoDefault(false);
+    close_->setFlat(true);
+    layout->addWidget(close_);
+    connect(command_, &QPushButton::clicked, this, [this] {
+        hide();
+        if (const std::function<void()> act = std::exchange(act_, {})) {
+            runReportingErrors(act);
+        }
+    });
+    connect(close_, &QPushButton::clicked, this, &QWidget::hide);
+    hide();
+}
+
+void ChangeNotice::say(const QString& text, const QString& command, std::function<void()> act) {
+    text_->setText(text);
+    setAccessibleName(text);
+    command_->setText(command);
+    command_->setVisible(!command.isEmpty());
+    act_ = std::move(act);
+    place();
+    show();
+    raise();
+    // Heard at once, whatever has the keyboard: the journal stays where the user works.
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
+QString ChangeNotice::text() const { return isVisible() ? text_->text() : QString(); }
+
+void ChangeNotice::place() {
+    const QRect memo = over_.geometry();
+    setFixedWidth(memo.width());
+    const int height = heightForWidth(memo.width()) > 0 ? heightForWidth(memo.width()) : sizeHint().height();
+    setGeometry(memo.x(), memo.bottom() + 1 - height, memo.width(), height);
+}
+
+void ChangeNotice::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        over_.setFocus();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
