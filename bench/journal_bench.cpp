@@ -1,6 +1,7 @@
 // Save and load of research.txt beside writing and reading the same bytes directly, one
 // appended measurement on a large journal beside the same on an empty one, and the
-// measurements and totals of a long journal beside loading it.
+// measurements and totals of a long journal beside loading it, and another writer's change
+// joined into it beside loading it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "Ratios.h"
 #include "journal/EarlierVersions.h"
 #include "journal/JournalFile.h"
+#include "journal/JournalJoin.h"
 #include "journal/JournalKeeper.h"
 #include "journal/DateTimeReading.h"
 #include "journal/Measurements.h"
@@ -164,8 +166,23 @@ void BM_MeasurementsWithDates(benchmark::State& state) {
         measured.measurements.begin(), measured.measurements.end(), [](const journal::Measurement& m) { return m.endAt.read(); }));
 }
 
+// Another writer's measurement joined into a long journal with unsaved changes of its own:
+// what a window does when research.txt changes under its typing.
+void BM_JoinOutsideChange(benchmark::State& state) {
+    const std::string base = bench::measuredJournal(state.range(0) * kMegabyte);
+    const std::string theirs = base + "Alpha начало: 23.03.2011 9:05:07\r\n"
+                                      "            Конец: 23.03.2011 9:15:07\r\n"
+                                      "            Всего веремни:  0:10:00\r\n";
+    const std::string ours = base + "Beta начало: 23.03.2011 9:06:00\r\n";
+    for (auto _ : state) {
+        const std::string joined = journal::joinedByLines(base, theirs, ours);
+        benchmark::DoNotOptimize(joined.data());
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_JoinOutsideChange)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Save)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RawWrite)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SaveWithVersions)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
@@ -197,6 +214,7 @@ int main(int argc, char** argv) {
         pairs.push_back({name("BM_SaveWithVersions", size), name("BM_Save", size), 1.15});
     }
     pairs.push_back({name("BM_SaveKeepingVersion", "30"), name("BM_RawWriteTwice", "30"), 1.2});
+    pairs.push_back({name("BM_JoinOutsideChange", "30"), name("BM_Load", "30"), 2});
     pairs.push_back({name("BM_AppendMeasurement", "300000"), name("BM_AppendMeasurement", "0"), 1.5});
     pairs.push_back({name("BM_MeasurementsAndTotals", "30"), name("BM_LoadMeasuredJournal", "30"), 3.0});
     pairs.push_back({name("BM_MeasurementsWithDates", "30"), name("BM_Measurements", "30"), 1.5});

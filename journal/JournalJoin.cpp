@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -195,6 +196,34 @@ std::string merged(const std::string& base, Side first, Side second) {
     return out;
 }
 
+// How many bytes `a` and `b` share from their start, up to `limit`: compared in blocks, as
+// memcmp does it fastest, then byte by byte in the block that differs.
+std::size_t sameFromStart(std::string_view a, std::string_view b, std::size_t limit) {
+    constexpr std::size_t kBlock = 65536;
+    std::size_t at = 0;
+    while (at + kBlock <= limit && std::memcmp(a.data() + at, b.data() + at, kBlock) == 0) {
+        at += kBlock;
+    }
+    while (at < limit && a[at] == b[at]) {
+        ++at;
+    }
+    return at;
+}
+
+// The same from their ends.
+std::size_t sameFromEnd(std::string_view a, std::string_view b, std::size_t limit) {
+    constexpr std::size_t kBlock = 65536;
+    std::size_t same = 0;
+    while (same + kBlock <= limit &&
+           std::memcmp(a.data() + a.size() - same - kBlock, b.data() + b.size() - same - kBlock, kBlock) == 0) {
+        same += kBlock;
+    }
+    while (same < limit && a[a.size() - same - 1] == b[b.size() - same - 1]) {
+        ++same;
+    }
+    return same;
+}
+
 } // namespace
 
 std::string joinedByLines(std::string_view base, std::string_view theirs, std::string_view ours) {
@@ -214,14 +243,39 @@ std::string joinedByLines(std::string_view base, std::string_view theirs, std::s
     const bool theirMark = marked(theirs);
     const bool ourMark = marked(ours);
     const bool mark = theirMark != baseMark ? theirMark : ourMark;
-    const std::string baseText = asText(base);
-    const std::string theirText = asText(theirs);
-    const std::string ourText = asText(ours);
+    // The lines all three begin with, and those all three end with, are no side's change: only
+    // what lies between is diffed, so that a long journal with a measurement added at its end
+    // costs about what reading it does.
+    const std::size_t shortest = std::min({base.size(), theirs.size(), ours.size()});
+    const std::size_t same = std::min(sameFromStart(base, theirs, shortest), sameFromStart(base, ours, shortest));
+    const std::size_t lastBreak = base.substr(0, same).rfind('\n');
+    const std::size_t head = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
+    const std::size_t sameEnd = std::min(sameFromEnd(base, theirs, shortest - head), sameFromEnd(base, ours, shortest - head));
+    // A common end that starts a line in all three: at the middle's start, or after a break.
+    const auto startsLine = [head](std::string_view text, std::size_t tailSize) {
+        const std::size_t at = text.size() - tailSize;
+        return at == head || text[at - 1] == '\n';
+    };
+    std::size_t tail = sameEnd;
+    while (tail > 0 && !(startsLine(base, tail) && startsLine(theirs, tail) && startsLine(ours, tail))) {
+        --tail;
+    }
+    const auto middle = [head, tail](std::string_view text) { return text.substr(head, text.size() - head - tail); };
+    const std::string baseText = asText(middle(base));
+    const std::string theirText = asText(middle(theirs));
+    const std::string ourText = asText(middle(ours));
     Side first{linesOf(theirText), changesOf(baseText, theirText)};
     Side second{linesOf(ourText), changesOf(baseText, ourText)};
     const std::string joinedText = merged(baseText, std::move(first), std::move(second));
-    std::string joined = fromText(joinedText);
-    return mark ? std::string(kByteOrderMark) + joined : joined;
+    std::string joined;
+    joined.reserve(kByteOrderMark.size() + head + joinedText.size() + tail);
+    if (mark) {
+        joined += kByteOrderMark;
+    }
+    joined += base.substr(0, head);
+    joined += fromText(joinedText);
+    joined += base.substr(base.size() - tail);
+    return joined;
 }
 
 } // namespace journal

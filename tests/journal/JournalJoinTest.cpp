@@ -3,6 +3,8 @@
 // first), and every byte as it was.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,8 @@ TEST(JournalJoin, KeepsEachSidesChangesAndBothWhereTheyMeetTheOtherWritersFirst)
          kBase + "A начало: 1\r\n            Конец: 2\r\n            Всего веремни:  0:05:00\r\n" +
              "B начало: 3\r\n            Конец: 4\r\n            Всего веремни:  0:05:00\r\n"},
         {"only they changed", kBase, kBase + north, kBase, kBase + north},
+        {"a change and an insertion next to it, between lines all three share", "h\nm\nt\n", "h\nM1\nt\n",
+         "h\nm\nx\nt\n", "h\nM1\nm\nx\nt\n"},
         {"changes far apart, each taken", "1\n2\n3\n4\n5\n6\n", "1\nx\n3\n4\n5\n6\n", "1\n2\n3\n4\ny\n6\n",
          "1\nx\n3\n4\ny\n6\n"},
         {"only the window changed", kBase, kBase, kBase + southStart, kBase + southStart},
@@ -74,6 +78,23 @@ TEST(JournalJoin, OneSideUnchangedGivesTheOtherByteForByte) {
             EXPECT_EQ(joinedByLines(base, changed, base), changed) << "theirs changed, from " << base;
             EXPECT_EQ(joinedByLines(base, base, changed), changed) << "ours changed, from " << base;
         }
+    }
+    // And journals of a few lines in every order, where lines all three share at the start
+    // and the end are many.
+    std::mt19937 random(20270104);
+    const std::string pieces[] = {"a\n", "b\n", "a", "\r\n", "x\r", "\xEF\xBB\xBF", "\0\n"s};
+    const auto journalOf = [&](int lines) {
+        std::string journal;
+        for (int i = 0; i < lines; ++i) {
+            journal += pieces[random() % std::size(pieces)];
+        }
+        return journal;
+    };
+    for (int i = 0; i < 2000; ++i) {
+        const std::string base = journalOf(static_cast<int>(random() % 8));
+        const std::string changed = journalOf(static_cast<int>(random() % 3)) + base + journalOf(static_cast<int>(random() % 3));
+        EXPECT_EQ(joinedByLines(base, changed, base), changed) << "theirs changed, from " << base;
+        EXPECT_EQ(joinedByLines(base, base, changed), changed) << "ours changed, from " << base;
     }
 }
 
