@@ -41,7 +41,9 @@
 #include "versions/EarlierVersionsWindow.h"
 #include "watching/ChangeNotice.h"
 #include "watching/JournalWatch.h"
+#include "journal/ConflictCopies.h"
 #include "journal/JournalJoin.h"
+#include "journal/PathText.h"
 #include "journal/Measurements.h"
 #include "journal/EarlierVersions.h"
 #include "journal/JournalFile.h"
@@ -176,6 +178,7 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     notice_ = new ChangeNotice(*Memo1, centralWidget());
     watch_ = new JournalWatch(std::filesystem::path(journal::kJournalFileName), this);
     connect(watch_, &JournalWatch::changed, this, [this] { runReportingErrors([this] { takeOutsideChange(); }); });
+    connect(watch_, &JournalWatch::looked, this, [this] { runReportingErrors([this] { joinConflictCopies(); }); });
     // The end of the session itself comes to the application object.
     qApp->installEventFilter(this);
 }
@@ -496,8 +499,46 @@ TForm1::Loaded TForm1::loadJournalFile(bool missingIsEmpty, const QString& after
         session_->markOnDisk(stamp.value_or(journal::FileStamp{}));
         watch_->know(stamp);
         recovery_->update();
+        joinConflictCopies();
     }
     return loaded;
+}
+
+void TForm1::joinConflictCopies() {
+    if (!session_->base() || loading_->running()) {
+        return;
+    }
+    QStringList joined;
+    for (const std::filesystem::path& copy : journal::conflictCopiesIn(std::filesystem::current_path())) {
+        // One that could not be joined is said once, not at every look: it stays in the folder.
+        if (!unjoinedCopies_.insert(copy).second) {
+            continue;
+        }
+        const std::string bytes = journal::readWholeFile(copy, journal::pathText(copy));
+        const std::string shown = session_->text();
+        const std::string together = journal::joinedByLines(journal::commonBeginning(bytes, shown), bytes, shown);
+        if (together != shown && showInPlace(together, journal::VersionReason::Join, {}, {}, true) != Loaded::Shown) {
+            return;
+        }
+        // Kept first: a copy that cannot be kept stays in the folder.
+        journal::sayingWhatIsLeft("Копия осталась в папке.", [&] {
+            versions_->keep(bytes, journal::VersionReason::ConflictCopy);
+        });
+        unjoinedCopies_.erase(copy);
+        std::error_code gone;
+        std::filesystem::remove(copy, gone);
+        joined << QString::fromStdString(journal::pathBytes(copy.filename()));
+    }
+    if (!joined.isEmpty()) {
+        notice_->say(QStringLiteral("Копия конфликта синхронизации %1 объединена с журналом в окне и перенесена "
+                                    "в прежние версии.")
+                         .arg(QStringLiteral("«") + joined.join(QStringLiteral("», «")) + QStringLiteral("»")),
+                     QStringLiteral("Отменить"), [this] {
+                         if (Memo1->canUndo()) {
+                             Memo1->undoEdit();
+                         }
+                     });
+    }
 }
 
 TForm1::Loaded TForm1::showInPlace(std::string bytes, journal::VersionReason reason, const QString& refused,

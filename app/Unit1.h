@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "journal/DateTimeText.h"
 #include "journal/EarlierVersions.h"
@@ -150,6 +151,11 @@ private:
     std::optional<std::string> outsideChange() const;
     // Shows `bytes`, research.txt as another writer left it, as takeOutsideChange says.
     void takeIn(std::string bytes, const journal::FileStamp& stamp);
+    // Joins each sync engine's conflict copy of research.txt in the folder into the journal
+    // shown, as one step, against what both most likely came from (their common beginning),
+    // then keeps it among the earlier versions and takes it out of the folder, so that each is
+    // joined once. Only while the window shows research.txt (it has a base).
+    void joinConflictCopies();
     void showFolderJournalFor(const journal::MeasurementStart& running);
     // The journal no taller than leaves the client area `heightAvailable` (none when 0).
     void fitToFont(int heightAvailable);
@@ -177,6 +183,8 @@ private:
     // research.txt watched for other writers, and the line that says what they did.
     JournalWatch* watch_;
     ChangeNotice* notice_;
+    // Conflict copies tried and not joined (unreadable, refused, not kept): left alone.
+    std::set<std::filesystem::path> unjoinedCopies_;
     // Takes the folder's note away once the journal holds anything.
     QMetaObject::Connection folderNote_;
 };

@@ -26,7 +26,8 @@ constexpr std::array kReasons{std::pair{VersionReason::Save, std::string_view("s
                               std::pair{VersionReason::EarlierVersion, std::string_view("earlier-version")},
                               std::pair{VersionReason::DeletedAtStart, std::string_view("deleted-at-start")},
                               std::pair{VersionReason::NotSavedAtClose, std::string_view("not-saved-at-close")},
-                              std::pair{VersionReason::Join, std::string_view("join")}};
+                              std::pair{VersionReason::Join, std::string_view("join")},
+                              std::pair{VersionReason::ConflictCopy, std::string_view("conflict-copy")}};
 
 std::optional<VersionReason> reasonNamed(std::string_view name) {
     for (const auto& [reason, text] : kReasons) {

@@ -21,6 +21,7 @@ enum class VersionReason {
     DeletedAtStart,   // an unsaved journal left by a program that ended, deleted when offered back
     NotSavedAtClose,  // the journal shown, not saved when the window closed
     Join,             // the journal shown with unsaved changes, before another writer's were joined into it
+    ConflictCopy,     // a sync engine's conflict copy of research.txt, once joined into the journal shown
 };
 
 std::string_view reasonName(VersionReason reason);

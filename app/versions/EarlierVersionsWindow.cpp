@@ -35,6 +35,8 @@ QString reasonText(journal::VersionReason reason) {
         return QStringLiteral("не сохранён при закрытии");
     case journal::VersionReason::Join:
         return QStringLiteral("до объединения с изменениями другой программы");
+    case journal::VersionReason::ConflictCopy:
+        return QStringLiteral("копия конфликта синхронизации, объединена с журналом");
     }
     return {};
 }

@@ -26,6 +26,7 @@ void JournalWatch::look() {
         known_ = now;
         emit changed(now);
     }
+    emit looked();
 }
 
 void JournalWatch::watchAgain() {

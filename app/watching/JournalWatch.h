@@ -12,7 +12,8 @@
 // Tells at once when research.txt is no longer as the window last knew it: another program or
 // window wrote it, renamed a new one over it (as sync engines and editors do), or took it away.
 // The system's notices of the file and of its folder come first; a look at its stamp every two
-// seconds catches what sends none (a network folder).
+// seconds catches what sends none (a network folder). Each look is said too, for what else
+// the folder may hold (a sync engine's conflict copy).
 class JournalWatch : public QObject {
     Q_OBJECT
 
@@ -31,6 +32,8 @@ public:
 signals:
     // The file's stamp is no longer the one known; `now` is its stamp, none when it is gone.
     void changed(const std::optional<journal::FileStamp>& now);
+    // After every look, changed or not: the folder may hold something new beside the file.
+    void looked();
 
 private:
     void watchAgain();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "journal/ConflictCopies.h"
 #include "journal/JournalJoin.h"
 
 namespace {
@@ -96,6 +97,40 @@ TEST(JournalJoin, OneSideUnchangedGivesTheOtherByteForByte) {
         EXPECT_EQ(joinedByLines(base, changed, base), changed) << "theirs changed, from " << base;
         EXPECT_EQ(joinedByLines(base, base, changed), changed) << "ours changed, from " << base;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The names the common sync engines give research.txt's conflict copies, and names alike that
+// are no conflict copy of it.
+TEST(ConflictCopies, AreKnownByTheNamesSyncEnginesGiveThem) {
+    const struct {
+        const char* name;
+        bool copy;
+    } cases[] = {
+        {"research.sync-conflict-20270103-093200-ABCDEFG.txt", true},
+        {"research (conflicted copy 2027-01-03 093200).txt", true},
+        {"research (conflicted copy 2027-01-03 093200) (1).txt", true},
+        {"research (Anna's conflicted copy 2027-01-03).txt", true},
+        {"research (Анна's conflicted copy 2027-01-03).txt", true},
+        {"research.txt", false},
+        {"research (1).txt", false},
+        {"notes.sync-conflict-20270103-093200-ABCDEFG.txt", false},
+        {"research.sync-conflict-20270103-093200-ABCDEFG.txt.tmp", false},
+        {"research.sync-conflict-2027013-093200-ABCDEFG.txt", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(journal::isConflictCopyName(c.name), c.copy) << c.name;
+    }
+}
+
+TEST(ConflictCopies, TheirCommonBeginningIsWholeLines) {
+    EXPECT_EQ(journal::commonBeginning("a\r\nb\r\nc", "a\r\nb\r\nd\r\n"), "a\r\nb\r\n");
+    EXPECT_EQ(journal::commonBeginning("ab", "ac"), "");
+    EXPECT_EQ(journal::commonBeginning("a\nb\n", "a\nb\n"), "a\nb\n");
+    EXPECT_EQ(journal::commonBeginning("", "a\n"), "");
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "session/JournalSession.h"
 #include "watching/ChangeNotice.h"
 #include "watching/JournalWatch.h"
+#include "journal/EarlierVersions.h"
 
 namespace fs = std::filesystem;
 
@@ -146,6 +147,36 @@ private slots:
                  own.c_str());
         form->MenuItem1Click();
         QCOMPARE(testsupport::readFile("research.txt"), stopped);
+    }
+
+    // A sync engine's conflict copy beside research.txt: joined into the journal shown as one
+    // step, against what both began with, then kept among the earlier versions and gone from
+    // the folder, so that it is joined once.
+    void aConflictCopyIsJoinedOnceAndKeptAmongTheVersions_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Syncthing") << QStringLiteral("research.sync-conflict-20270103-093200-ABCDEFG.txt");
+        QTest::newRow("Nextcloud") << QStringLiteral("research (conflicted copy 2027-01-03 093200).txt");
+        QTest::newRow("Dropbox") << QStringLiteral("research (Анна's conflicted copy 2027-01-03).txt");
+    }
+    void aConflictCopyIsJoinedOnceAndKeptAmongTheVersions() {
+        QFETCH(QString, name);
+        const std::string copy = name.toStdString();
+        testsupport::writeFile("research.txt", "yesterday\r\nmine\r\n");
+        form->MenuItem2Click();
+        testsupport::writeFile(copy, "yesterday\r\n" + kAlpha);
+        QTRY_VERIFY_WITH_TIMEOUT(!fs::exists(copy), kSeenMs);
+        QCOMPARE(form->session().text(), "yesterday\r\n" + kAlpha + "mine\r\n");
+        QVERIFY(form->session().hasUnsavedChanges());
+        QVERIFY2(form->changeNotice().text().contains(name), qPrintable(form->changeNotice().text()));
+        const std::vector<journal::EarlierVersion> kept = form->earlierVersions().list();
+        QVERIFY(!kept.empty());
+        QVERIFY(kept.front().reason == journal::VersionReason::ConflictCopy);
+        QCOMPARE(form->earlierVersions().read(kept.front()), "yesterday\r\n" + kAlpha);
+        // A file of another name is left alone.
+        testsupport::writeFile("research (1).txt", "other\r\n");
+        form->journalWatch().look();
+        QVERIFY(fs::exists("research (1).txt"));
+        QCOMPARE(form->session().text(), "yesterday\r\n" + kAlpha + "mine\r\n");
     }
 };
 
