@@ -505,7 +505,11 @@ TForm1::Loaded TForm1::loadJournalFile(bool missingIsEmpty, const QString& after
 }
 
 void TForm1::joinConflictCopies() {
-    if (!session_->base() || loading_->running()) {
+    // Only once the window is in step with research.txt: a sync engine renames the file it
+    // replaces to the copy's name first and puts the new one in its place after, and a copy
+    // joined into the journal that is about to be replaced would be joined into nothing.
+    if (!session_->base() || loading_->running() ||
+        journal::stampOf(journal::kJournalFileName) != session_->base()->stamp) {
         return;
     }
     QStringList joined;

@@ -154,7 +154,7 @@ private:
     // Joins each sync engine's conflict copy of research.txt in the folder into the journal
     // shown, as one step, against what both most likely came from (their common beginning),
     // then keeps it among the earlier versions and takes it out of the folder, so that each is
-    // joined once. Only while the window shows research.txt (it has a base).
+    // joined once. Only while the window shows research.txt as it is (its base).
     void joinConflictCopies();
     void showFolderJournalFor(const journal::MeasurementStart& running);
     // The journal no taller than leaves the client area `heightAvailable` (none when 0).

@@ -9,7 +9,7 @@ build=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev l
 run=(qt6-qpa-plugins fonts-dejavu-core qt6-translations-l10n)
 test=(libgtest-dev xvfb xauth xdotool xclip imagemagick desktop-file-utils appstream
       dbus-x11 dbus-daemon at-spi2-core python3 python3-pyatspi util-linux locales xxd dpkg-dev lintian
-      openbox tint2 faketime
+      openbox tint2 faketime syncthing iproute2
       binutils-mingw-w64-x86-64)
 # bc: the bench scripts work out their ratios with it.
 bench=(libbenchmark-dev bc)

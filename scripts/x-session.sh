@@ -93,7 +93,7 @@ program_alive() {
 # may not be gone from the server yet.
 main_window_focused() {
     program_alive
-    window=$(look search --onlyvisible --pid "$program_pid" --name "^Фиксация времени" | sed -n 1p) || true
+    window=$(look search --all --onlyvisible --pid "$program_pid" --name "^Фиксация времени" | sed -n 1p) || true
     [[ -n "$window" ]] || return 1
     find_box >/dev/null && return 0
     timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null
@@ -114,7 +114,7 @@ start_program() {
 # tray's icon while a measurement runs.
 find_box() {
     local id WIDTH=0 HEIGHT=0 X Y SCREEN
-    for id in $(look search --onlyvisible --pid "$program_pid" --name '^timejournal$'); do
+    for id in $(look search --all --onlyvisible --pid "$program_pid" --name '^timejournal$'); do
         [[ "$id" != "$window" ]] || continue # xdotool's name match takes the main window too
         eval "$(look getwindowgeometry --shell "$id")" || continue
         if (( WIDTH > 64 && HEIGHT > 40 )); then

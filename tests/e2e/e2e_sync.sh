@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# One journal on two computers kept in step by Syncthing: two real instances on the loopback of
+# a network namespace of the test's own, so that nothing can leave the machine, each set to
+# its own loopback address and the other's before its first start, with every discovery,
+# relay, NAT traversal, STUN, report and upgrade off. A window on each folder; both measure
+# and save, once while they are apart (so that Syncthing keeps a conflict copy). Every
+# measurement of both ends in both research.txt, the two byte for byte the same, and no
+# conflict copy is left.
+# Usage: e2e_sync.sh PROGRAM
+set -euo pipefail
+if [[ -z "${TIMEJOURNAL_OWN_NETWORK:-}" ]]; then
+    # A user who is not root gets the namespace with a user namespace of its own.
+    as_root=()
+    [[ $EUID -eq 0 ]] || as_root=(--map-root-user)
+    exec unshare --net "${as_root[@]}" env TIMEJOURNAL_OWN_NETWORK=1 "$0" "$@"
+fi
+ip link set lo up
+program=$1
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+command -v syncthing >/dev/null || fail "syncthing is missing (scripts/setup.sh test installs it)"
+start_window_manager
+
+key=timejournal-e2e-key
+declare -A port=([A]=22001 [B]=22002) gui=([A]=8385 [B]=8386) id=() winOf=() pidOf=()
+other() { [[ $1 == A ]] && echo B || echo A; }
+for side in A B; do
+    mkdir -p "$work/$side"
+    syncthing generate --home="$work/st$side" --no-default-folder --skip-port-probing >>"$work/st$side.log" 2>&1
+    id[$side]=$(syncthing serve --home="$work/st$side" --device-id)
+done
+for side in A B; do
+    o=$(other "$side")
+    python3 "$here/syncthing_config.py" "$work/st$side/config.xml" "${port[$side]}" "${gui[$side]}" "$key" \
+        "${id[$o]}" "${port[$o]}" "$work/$side"
+done
+for side in A B; do
+    STNODEFAULTFOLDER=1 STNOUPGRADE=1 syncthing serve --home="$work/st$side" --no-browser --no-restart --no-upgrade \
+        >>"$work/st$side.log" 2>&1 &
+    pids+=($!)
+done
+
+# Syncthing's REST interface on side $1: METHOD PATH, the answer's body on stdout.
+rest() {
+    python3 - "${gui[$1]}" "$key" "$2" "$3" <<'PY'
+import sys, urllib.request
+port, key, method, path = sys.argv[1:]
+request = urllib.request.Request(f"http://127.0.0.1:{port}{path}", method=method, headers={"X-API-Key": key})
+print(urllib.request.urlopen(request, timeout=5).read().decode())
+PY
+}
+# Whether side A's connection to B is `connected` ("true" or "false"), as A sees it.
+connection_is() {
+    local answer
+    answer=$(rest A GET /rest/system/connections 2>/dev/null) || return 1
+    python3 -c 'import json, sys; sys.exit(0 if str(json.loads(sys.argv[1])["connections"][sys.argv[2]]["connected"]).lower() == sys.argv[3] else 1)' \
+        "$answer" "${id[B]}" "$1"
+}
+connected() { connection_is true; }
+apart() { connection_is false; }
+wait_for "the two Syncthing instances to connect" 120 connected
+
+printf 'yesterday\r\n' >"$work/A/research.txt"
+same_files() { cmp -s "$work/A/research.txt" "$work/B/research.txt"; }
+wait_for "research.txt to reach the second folder" 120 same_files
+
+# A window on each folder, each showing its research.txt, side by side: both open where the
+# window was designed to, and a click on one must not land on the other.
+declare -A leftOf=([A]=0 [B]=560)
+for side in A B; do
+    cd "$work/$side"
+    start_program
+    winOf[$side]=$window
+    pidOf[$side]=$program_pid
+    # Where the frame puts it exactly is the window manager's: near the place is enough.
+    moved() {
+        local X=-1 Y WIDTH HEIGHT SCREEN
+        look windowmove "$window" "${leftOf[$side]}" "$((leftOf[$side] / 2))" &&
+            eval "$(look getwindowgeometry --shell "$window")" && ((X >= leftOf[$side] && X < leftOf[$side] + 60))
+    }
+    wait_for "window $side in its place" 60 moved
+done
+# The window of `side` active, with the keyboard.
+use() {
+    window=${winOf[$1]}
+    program_pid=${pidOf[$1]}
+    active() { look windowactivate "$window" && [[ "$(look getactivewindow)" == "$window" ]]; }
+    wait_for "window $1 active" 60 active
+}
+for side in A B; do
+    use "$side"
+    click_load
+done
+# A measurement of `name` in the window of `side`, then a save. The name field has the keyboard;
+# the button takes it at Start.
+measure_and_save() {
+    use "$1"
+    xdotool mousemove --window "$window" 250 45 click 1 key ctrl+a
+    xdotool type --delay 20 "$2"
+    xdotool key Tab space
+    sleep 1.1 # a measurement of a second: its end is not its start
+    xdotool key space ctrl+s
+}
+holds() { grep -qsF -- "$2 начало: " "$work/$1/research.txt"; }
+
+measure_and_save A North
+wait_for "North in the second folder" 120 holds B North
+measure_and_save B South
+wait_for "South in the first folder" 120 holds A South
+wait_for "both folders alike after South" 120 same_files
+
+# Apart: each measures and saves, then they meet again and Syncthing keeps a conflict copy.
+rest A POST "/rest/system/pause?device=${id[B]}" >/dev/null
+wait_for "the two instances to part" 60 apart
+measure_and_save A East
+measure_and_save B West
+wait_for "East saved in the first folder" 60 holds A East
+wait_for "West saved in the second folder" 60 holds B West
+holds B East && fail "East reached the second folder while the two were apart"
+rest A POST "/rest/system/resume?device=${id[B]}" >/dev/null
+wait_for "the two instances to meet again" 120 connected
+no_conflict_copies() { ! compgen -G "$work/[AB]/research.sync-conflict-*" >/dev/null; }
+all_in() { holds "$1" North && holds "$1" South && holds "$1" East && holds "$1" West; }
+# The windows join what came and the copies; each saves in turn until both folders hold it all.
+settled() {
+    for side in A B; do
+        use "$side"
+        xdotool key ctrl+s
+        sleep 2 # a save at a time, so that the two do not cross on the way
+    done
+    no_conflict_copies && all_in A && all_in B && same_files
+}
+wait_for "every measurement in both folders, alike, and no conflict copy" 240 settled
+
+# Syncthing kept a conflict copy while they were apart, and a window joined it.
+grep -rqs --include='*' -- "reason conflict-copy" "$work/data" ||
+    fail "no conflict copy was joined: the test did not reach what it is for"
+for name in North South East West; do
+    count=$(grep -cF -- "$name начало: " "$work/A/research.txt" || true)
+    [[ "$count" == 1 ]] || fail "$name starts $count times in research.txt: $(cat "$work/A/research.txt")"
+done
+echo "1 passed, 0 failed"
