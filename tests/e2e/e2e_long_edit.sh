@@ -43,10 +43,16 @@ open(path, "wb").write(journal)
 PY
 }
 
-start_program
 for megabytes in 6 30; do
     write_journal "$megabytes" "$work/journal"
     cp "$work/journal" research.txt
+    # A program of its own for each journal: one that showed the last would take the new file
+    # in as another program's change, and a letter typed meanwhile would be joined into it.
+    if [[ -n "${program_pid:-}" ]]; then
+        kill "$program_pid"
+        wait "$program_pid" 2>/dev/null || true
+    fi
+    start_program
     size=$(stat -c %s "$work/journal")
     click_load
     # A click and keys while the load holds the window reach nothing, and the focus then goes
