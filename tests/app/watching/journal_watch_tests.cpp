@@ -18,6 +18,7 @@
 #include "session/JournalSession.h"
 #include "watching/ChangeNotice.h"
 #include "watching/JournalWatch.h"
+#include "platform/FilePath.h"
 #include "journal/EarlierVersions.h"
 
 namespace fs = std::filesystem;
@@ -160,7 +161,8 @@ private slots:
     }
     void aConflictCopyIsJoinedOnceAndKeptAmongTheVersions() {
         QFETCH(QString, name);
-        const std::string copy = name.toStdString();
+        // The system's own name: on Windows a narrow name would be read in its code page.
+        const fs::path copy = toFilePath(name);
         testsupport::writeFile("research.txt", "yesterday\r\nmine\r\n");
         form->MenuItem2Click();
         testsupport::writeFile(copy, "yesterday\r\n" + kAlpha);
