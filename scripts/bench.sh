@@ -21,6 +21,8 @@ echo "== load_answering"
 bench/load_answering.sh build/bench/app/timejournal
 echo "== running_cost"
 bench/running_cost.sh build/bench/app/timejournal
+echo "== watch_cost"
+bench/watch_cost.sh build/bench/app/timejournal
 echo "== running_memory"
 bench/running_memory.sh build/bench/bench/running_memory
 echo "== selection"

@@ -11,11 +11,16 @@ JournalWatch::JournalWatch(std::filesystem::path file, QObject* parent)
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &JournalWatch::look);
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, &JournalWatch::look);
-    poll_.start();
-    watchAgain();
 }
 
-void JournalWatch::know(const std::optional<journal::FileStamp>& stamp) { known_ = stamp; }
+void JournalWatch::know(const std::optional<journal::FileStamp>& stamp) {
+    known_ = stamp;
+    // Nothing to watch for until the window has read or written the file.
+    if (!poll_.isActive()) {
+        poll_.start();
+        watchAgain();
+    }
+}
 
 void JournalWatch::look() {
     // A file renamed over the one watched is another file: its notices come only once it is

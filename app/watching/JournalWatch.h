@@ -23,7 +23,8 @@ public:
     // Watches `file`, a path relative to the current folder or absolute.
     explicit JournalWatch(std::filesystem::path file, QObject* parent = nullptr);
 
-    // The stamp the window last read or wrote the file with; none when it has not.
+    // The stamp the window last read or wrote the file with; none when it has not. The watch
+    // begins with the first: a window that never loaded nor saved the file has no use for it.
     void know(const std::optional<journal::FileStamp>& stamp);
     const std::optional<journal::FileStamp>& known() const { return known_; }
     // Looks now, as a notice or the poll does.
