@@ -453,8 +453,9 @@ void TForm1::FormShow() {
 
 void TForm1::MenuItem1Click() {
     // A save never takes away what the window did not see: another writer's change is joined first.
-    if (std::optional<std::string> outside = outsideChange()) {
-        takeIn(std::move(*outside), journal::stampOf(journal::kJournalFileName).value_or(journal::FileStamp{}));
+    const std::optional<journal::FileStamp> before = journal::stampOf(journal::kJournalFileName);
+    if (std::optional<std::string> outside = outsideChange(before)) {
+        takeIn(std::move(*outside), before.value_or(journal::FileStamp{}));
     }
     // Saved over a research.txt this window never loaded: the save keeps the old one among the
     // earlier versions, and the notice joins it back with a click.
@@ -570,9 +571,9 @@ TForm1::Loaded TForm1::showInPlace(std::string bytes, journal::VersionReason rea
     return Loaded::Shown;
 }
 
-std::optional<std::string> TForm1::outsideChange() const {
+std::optional<std::string> TForm1::outsideChange(const std::optional<journal::FileStamp>& stamp) const {
     const std::optional<JournalSession::Base>& base = session_->base();
-    if (!base || journal::stampOf(journal::kJournalFileName) == base->stamp) {
+    if (!base || stamp == base->stamp) {
         return std::nullopt;
     }
     std::string bytes;
@@ -592,7 +593,7 @@ void TForm1::takeOutsideChange() {
         return; // the load reads the file itself
     }
     const std::optional<journal::FileStamp> stamp = journal::stampOf(journal::kJournalFileName);
-    if (std::optional<std::string> outside = outsideChange()) {
+    if (std::optional<std::string> outside = outsideChange(stamp)) {
         takeIn(std::move(*outside), stamp.value_or(journal::FileStamp{}));
     } else if (session_->base() && stamp) {
         session_->markStamp(*stamp);
@@ -604,7 +605,8 @@ void TForm1::takeIn(std::string bytes, const journal::FileStamp& stamp) {
     const auto measurements = [](std::string_view journal) {
         return static_cast<long long>(journal::readMeasurements(journal).measurements.size());
     };
-    const long long added = measurements(bytes) - measurements(base.bytes.joined());
+    const std::string baseBytes = base.bytes.joined();
+    const long long added = measurements(bytes) - measurements(baseBytes);
     const journal::TimeOfDay at = clock_.now().time;
     QString said = QStringLiteral("«research.txt» изменён другой программой в %1:%2")
                        .arg(at.hour)
@@ -618,7 +620,7 @@ void TForm1::takeIn(std::string bytes, const journal::FileStamp& stamp) {
     }
     const int scrolled = Memo1->verticalScrollBar()->value();
     const bool joining = session_->hasUnsavedChanges();
-    std::string shown = joining ? journal::joinedByLines(base.bytes.joined(), bytes, session_->text()) : bytes;
+    std::string shown = joining ? journal::joinedByLines(baseBytes, bytes, session_->text()) : bytes;
     if (showInPlace(std::move(shown), joining ? journal::VersionReason::Join : journal::VersionReason::Load, {}, {},
                     true) != Loaded::Shown) {
         return;

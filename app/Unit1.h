@@ -147,8 +147,9 @@ private:
     // into its own (journal::joinedByLines). Nothing without a base, or with the bytes of it.
     void takeOutsideChange();
     // The file's bytes when they differ from the base; none when they do not, or there is no
-    // base or no file.
-    std::optional<std::string> outsideChange() const;
+    // base or no file. `stamp`: the file's, read once by the caller before the bytes, and
+    // taken as theirs.
+    std::optional<std::string> outsideChange(const std::optional<journal::FileStamp>& stamp) const;
     // Shows `bytes`, research.txt as another writer left it, as takeOutsideChange says.
     void takeIn(std::string bytes, const journal::FileStamp& stamp);
     // Joins each sync engine's conflict copy of research.txt in the folder into the journal

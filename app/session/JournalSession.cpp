@@ -239,7 +239,8 @@ void JournalSession::replace(std::unique_ptr<Preparation> prepared, bool keepPla
     // Where the history starts, the empty journal nobody touched goes: an undo never takes
     // the journal back to nothing.
     const bool untouched = history_->untouched();
-    const int caretLine = shown_->findBlock(std::clamp(caret(), 0, shown_->characterCount() - 1)).blockNumber();
+    const int caretLine =
+        keepPlace ? shown_->findBlock(std::clamp(caret(), 0, shown_->characterCount() - 1)).blockNumber() : 0;
     history_->add(caret(), std::exchange(parts.document, nullptr).data());
     history_->shownAnew(std::move(parts.runs), parts.marked.byteOrderMark);
     prepared.reset();
