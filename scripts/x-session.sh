@@ -18,6 +18,10 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*"
+    # What the test itself has to say of where it stood, when it says anything.
+    if declare -F on_fail >/dev/null; then
+        on_fail || true
+    fi
     # What was on the screen: a failure on a loaded machine is otherwise hard to tell apart.
     local id
     echo "--- the windows shown:"

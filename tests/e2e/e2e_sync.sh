@@ -130,6 +130,14 @@ settled() {
     done
     no_conflict_copies && all_in A && all_in B && same_files
 }
+# Said when a wait fails: what each folder ended with.
+on_fail() {
+    local side
+    for side in A B; do
+        echo "--- folder $side: $(ls -A "$work/$side" | tr '\n' ' ')"
+        cat "$work/$side/research.txt"
+    done
+}
 wait_for "every measurement in both folders, alike, and no conflict copy" 240 settled
 
 # Syncthing kept a conflict copy while they were apart, and a window joined it.
