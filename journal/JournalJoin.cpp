@@ -196,17 +196,24 @@ std::string merged(const std::string& base, Side first, Side second) {
     return out;
 }
 
-// How many bytes `a` and `b` share from their start, up to `limit`: compared in blocks, as
-// memcmp does it fastest, then byte by byte in the block that differs.
-std::size_t sameFromStart(std::string_view a, std::string_view b, std::size_t limit) {
+// How many bytes `base` shares from its start with both `theirs` and `ours`, up to `limit`,
+// each appended to `out` as it is found: compared and copied in blocks, each block of the base
+// against both sides and into `out` while it is in the cache, as memcmp and memcpy do it
+// fastest, then byte by byte in the block that differs.
+std::size_t sameFromStart(std::string_view base, std::string_view theirs, std::string_view ours, std::size_t limit,
+                          std::string& out) {
     constexpr std::size_t kBlock = 65536;
     std::size_t at = 0;
-    while (at + kBlock <= limit && std::memcmp(a.data() + at, b.data() + at, kBlock) == 0) {
+    while (at + kBlock <= limit && std::memcmp(base.data() + at, theirs.data() + at, kBlock) == 0 &&
+           std::memcmp(base.data() + at, ours.data() + at, kBlock) == 0) {
+        out.append(base.data() + at, kBlock);
         at += kBlock;
     }
-    while (at < limit && a[at] == b[at]) {
+    const std::size_t blocks = at;
+    while (at < limit && base[at] == theirs[at] && base[at] == ours[at]) {
         ++at;
     }
+    out.append(base.data() + blocks, at - blocks);
     return at;
 }
 
@@ -242,12 +249,19 @@ std::string joinedByLines(std::string_view base, std::string_view theirs, std::s
     const bool baseMark = marked(base);
     const bool theirMark = marked(theirs);
     const bool ourMark = marked(ours);
-    const bool mark = theirMark != baseMark ? theirMark : ourMark;
     // The lines all three begin with, and those all three end with, are no side's change: only
     // what lies between is diffed, so that a long journal with a measurement added at its end
     // costs about what reading it does.
     const std::size_t shortest = std::min({base.size(), theirs.size(), ours.size()});
-    const std::size_t same = std::min(sameFromStart(base, theirs, shortest), sameFromStart(base, ours, shortest));
+    // The joined journal begins with them: copied while they are compared. Room for the longest
+    // side and a little is the journal's size whenever each side added no more than a few lines.
+    std::string joined;
+    joined.reserve(kByteOrderMark.size() + std::max({base.size(), theirs.size(), ours.size()}) + 4096);
+    const bool mark = theirMark != baseMark ? theirMark : ourMark;
+    if (mark) {
+        joined += kByteOrderMark;
+    }
+    const std::size_t same = sameFromStart(base, theirs, ours, shortest, joined);
     const std::size_t lastBreak = base.substr(0, same).rfind('\n');
     const std::size_t head = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
     const std::size_t sameEnd = std::min(sameFromEnd(base, theirs, shortest - head), sameFromEnd(base, ours, shortest - head));
@@ -267,12 +281,7 @@ std::string joinedByLines(std::string_view base, std::string_view theirs, std::s
     Side first{linesOf(theirText), changesOf(baseText, theirText)};
     Side second{linesOf(ourText), changesOf(baseText, ourText)};
     const std::string joinedText = merged(baseText, std::move(first), std::move(second));
-    std::string joined;
-    joined.reserve(kByteOrderMark.size() + head + joinedText.size() + tail);
-    if (mark) {
-        joined += kByteOrderMark;
-    }
-    joined += base.substr(0, head);
+    joined.resize((mark ? kByteOrderMark.size() : 0) + head);
     joined += fromText(joinedText);
     joined += base.substr(base.size() - tail);
     return joined;
