@@ -463,9 +463,10 @@ void TForm1::MenuItem1Click() {
     if (!session_->base() && keeper_->saveWouldReplace(*session_)) {
         replaced = keeper_->read();
     }
-    keeper_->save(*session_);
-    const std::optional<journal::FileStamp> stamp = journal::stampOf(journal::kJournalFileName);
-    session_->markOnDisk(stamp.value_or(journal::FileStamp{}));
+    // The stamp of what this save wrote: another writer's file put in its place at once is
+    // another writer's change.
+    const journal::FileStamp stamp = keeper_->save(*session_);
+    session_->markOnDisk(stamp);
     watch_->know(stamp);
     if (replaced) {
         notice_->say(QStringLiteral("«research.txt» заменён журналом окна; прежний файл сохранён среди прежних версий."),
@@ -506,20 +507,28 @@ TForm1::Loaded TForm1::loadJournalFile(bool missingIsEmpty, const QString& after
 }
 
 void TForm1::joinConflictCopies() {
-    // Only once the window is in step with research.txt: a sync engine renames the file it
-    // replaces to the copy's name first and puts the new one in its place after, and a copy
-    // joined into the journal that is about to be replaced would be joined into nothing.
-    if (!session_->base() || loading_->running() ||
-        journal::stampOf(journal::kJournalFileName) != session_->base()->stamp) {
+    if (!session_->base() || loading_->running()) {
+        return;
+    }
+    // One that could not be read or joined is said once, not at every look: it stays in the folder.
+    std::vector<std::pair<std::filesystem::path, std::string>> copies;
+    for (const std::filesystem::path& copy : journal::conflictCopiesIn(std::filesystem::current_path())) {
+        if (unjoinedCopies_.insert(copy).second) {
+            std::string bytes = journal::readWholeFile(copy, journal::pathText(copy));
+            unjoinedCopies_.erase(copy);
+            copies.emplace_back(copy, std::move(bytes));
+        }
+    }
+    // Only once the window is in step with research.txt, looked at after the copies were read:
+    // a sync engine renames the file it replaces to the copy's name first and puts the new one
+    // in its place after, so a copy read meanwhile may hold the very journal the window shows,
+    // about to be replaced, and joined into it, it would be joined into nothing.
+    if (copies.empty() || journal::stampOf(journal::kJournalFileName) != session_->base()->stamp) {
         return;
     }
     QStringList joined;
-    for (const std::filesystem::path& copy : journal::conflictCopiesIn(std::filesystem::current_path())) {
-        // One that could not be joined is said once, not at every look: it stays in the folder.
-        if (!unjoinedCopies_.insert(copy).second) {
-            continue;
-        }
-        const std::string bytes = journal::readWholeFile(copy, journal::pathText(copy));
+    for (const auto& [copy, bytes] : copies) {
+        unjoinedCopies_.insert(copy);
         const std::string shown = session_->text();
         const std::string together = journal::joinedByLines(journal::commonBeginning(bytes, shown), bytes, shown);
         if (together != shown && showInPlace(together, journal::VersionReason::Join, {}, {}, true) != Loaded::Shown) {

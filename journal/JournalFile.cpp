@@ -144,4 +144,11 @@ std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
     return stamp;
 }
 
+FileStamp writtenStampOf(const std::filesystem::path& path) { return stampOf(path).value_or(FileStamp{}); }
+
+FileStamp writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string_view displayName,
+                              Readers readers) {
+    return writeFileAtomically(path, BytePieces(&bytes, 1), displayName, readers);
+}
+
 } // namespace journal

@@ -55,6 +55,13 @@ private:
     std::uintmax_t limit_;
 };
 
+// What tells a file changed without reading it: its size and when it was last written.
+struct FileStamp {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written{};
+    bool operator==(const FileStamp&) const = default;
+};
+
 // Writes `bytes` to `path` so that the file afterwards holds either its old content or
 // exactly `bytes`, never a mix: a temporary file beside it, every write checked and synced,
 // then renamed over it. Permission bits are kept, and a symbolic link stays a link. Where
@@ -71,12 +78,11 @@ using BytePieces = std::span<const std::string_view>;
 std::uintmax_t totalSize(BytePieces pieces);
 // True when `prefix` is where the bytes of `pieces` begin.
 bool piecesBeginWith(BytePieces pieces, std::string_view prefix);
-void writeFileAtomically(const std::filesystem::path& path, BytePieces bytes, std::string_view displayName,
-                         Readers readers = Readers::AsTheSystemSays);
-inline void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                                std::string_view displayName, Readers readers = Readers::AsTheSystemSays) {
-    writeFileAtomically(path, BytePieces(&bytes, 1), displayName, readers);
-}
+// Says the stamp of the file it wrote, told before another writer could replace it.
+FileStamp writeFileAtomically(const std::filesystem::path& path, BytePieces bytes, std::string_view displayName,
+                              Readers readers = Readers::AsTheSystemSays);
+FileStamp writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string_view displayName,
+                              Readers readers = Readers::AsTheSystemSays);
 
 // Makes `directory` and any missing folders above it for the user alone (mode 700 where
 // there are modes), and narrows `directory` itself to the user when it is open to others.
@@ -90,14 +96,10 @@ void removeStaleTemporaries(const std::filesystem::path& path);
 // file of a new name, no later save of the same name would find them.
 void removeStaleTemporariesIn(const std::filesystem::path& directory);
 
-// What tells a file changed without reading it: its size and when it was last written.
-struct FileStamp {
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type written{};
-    bool operator==(const FileStamp&) const = default;
-};
 // The stamp of `path` now; none when there is no such file, or it cannot be told.
 std::optional<FileStamp> stampOf(const std::filesystem::path& path);
+// The same for a file just written, where it must be there: none is no stamp.
+FileStamp writtenStampOf(const std::filesystem::path& path);
 
 // Reads a whole file. Throws JournalFileError when it cannot be opened or read, and
 // JournalTooLarge when it is larger than `limit` bytes.

@@ -183,7 +183,7 @@ void makePrivateDirectory(const fs::path& directory, std::string_view displayNam
     }
 }
 
-void writeFileAtomically(const fs::path& path, BytePieces bytes, std::string_view displayName, Readers readers) {
+FileStamp writeFileAtomically(const fs::path& path, BytePieces bytes, std::string_view displayName, Readers readers) {
     const fs::path target = followLinks(path);
     const fs::path directory = target.parent_path();
 
@@ -218,7 +218,7 @@ void writeFileAtomically(const fs::path& path, BytePieces bytes, std::string_vie
         if (error != 0) {
             failWrite(displayName, std::strerror(error), touched ? FileLeft::PerhapsHalfWritten : FileLeft::AsItWas);
         }
-        return;
+        return writtenStampOf(target);
     }
 
     int error = 0;
@@ -232,6 +232,8 @@ void writeFileAtomically(const fs::path& path, BytePieces bytes, std::string_vie
     if (error == 0 && ::fsync(out.get()) != 0) {
         error = errno;
     }
+    // Told before the rename: once renamed, another writer may replace it at once.
+    const FileStamp written = error == 0 ? writtenStampOf(temporary) : FileStamp{};
     // Renamed while still open and locked, so that no cleaner can take it in between.
     if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) {
         error = errno;
@@ -247,6 +249,7 @@ void writeFileAtomically(const fs::path& path, BytePieces bytes, std::string_vie
         failWrite(displayName, std::strerror(errno));
     }
     syncDirectory(directory);
+    return written;
 }
 
 std::string readWholeFile(const fs::path& path, std::string_view displayName, std::uintmax_t limit) {

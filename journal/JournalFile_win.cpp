@@ -132,7 +132,7 @@ bool renameOpenFile(HANDLE file, const fs::path& target) {
 
 } // namespace
 
-void writeFileAtomically(const fs::path& path, BytePieces bytes, std::string_view displayName, Readers) {
+FileStamp writeFileAtomically(const fs::path& path, BytePieces bytes, std::string_view displayName, Readers) {
     const fs::path target = followLinks(path);
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
@@ -159,6 +159,8 @@ void writeFileAtomically(const fs::path& path, BytePieces bytes, std::string_vie
     if (error == ERROR_SUCCESS && !renameOpenFile(out.h, target)) {
         error = GetLastError();
     }
+    // Told while the file is still held without sharing: no other writer can replace it yet.
+    const FileStamp written = error == ERROR_SUCCESS ? writtenStampOf(target) : FileStamp{};
     CloseHandle(out.h);
     out.h = INVALID_HANDLE_VALUE;
     if (error != ERROR_SUCCESS) {
@@ -169,6 +171,7 @@ void writeFileAtomically(const fs::path& path, BytePieces bytes, std::string_vie
         // Never renamed: the old file, if there was one, is whole.
         failWrite(displayName, systemMessage(error), exists ? FileLeft::AsItWas : FileLeft::NotSaid);
     }
+    return written;
 }
 
 std::string readWholeFile(const fs::path& path, std::string_view displayName, std::uintmax_t limit) {

@@ -78,13 +78,13 @@ std::optional<std::string> replacedBySave(BytePieces journal) {
 JournalKeeper::JournalKeeper(EarlierVersions& versions, std::uintmax_t loadLimit)
     : versions_(versions), loadLimit_(loadLimit) {}
 
-void JournalKeeper::save(const JournalStore& journal) {
+FileStamp JournalKeeper::save(const JournalStore& journal) {
     const JournalSnapshot bytes = journal.snapshot();
     const std::vector<std::string_view> pieces = bytes.views();
     if (const std::optional<std::string> old = replacedBySave(pieces)) {
         sayingWhatIsLeft("Файл «research.txt» не изменён.", [&] { versions_.keep(*old, VersionReason::Save); });
     }
-    writeFileAtomically(fs::path(kJournalFileName), pieces, kJournalFileName);
+    return writeFileAtomically(fs::path(kJournalFileName), pieces, kJournalFileName);
 }
 
 bool JournalKeeper::saveWouldReplace(const JournalStore& journal) const {

@@ -24,7 +24,8 @@ public:
     // file holds (its bytes are not where the journal's begin), the file is kept among the
     // earlier versions first; a save that only adds at the end keeps nothing. When the old
     // file cannot be read or kept, research.txt is left as it was and the save fails.
-    void save(const JournalStore& journal);
+    // Says the stamp of the research.txt it wrote.
+    FileStamp save(const JournalStore& journal);
 
     // True when saving the journal would take away or change something research.txt holds, so
     // that the save would keep the file among the earlier versions.

@@ -43,9 +43,12 @@ inline std::vector<std::string> directoryEntries() {
 
 // research.txt written with the journal's bytes by the file layer alone: no earlier version is
 // looked for or kept.
+// Each save says the stamp research.txt has after it: the watch of the file relies on it.
 inline void writeJournalFile(const journal::JournalStore& journal) {
     const journal::JournalSnapshot bytes = journal.snapshot();
-    journal::writeFileAtomically(journal::kJournalFileName, bytes.views(), journal::kJournalFileName);
+    const journal::FileStamp said =
+        journal::writeFileAtomically(journal::kJournalFileName, bytes.views(), journal::kJournalFileName);
+    EXPECT_EQ(journal::stampOf(journal::kJournalFileName), said);
 }
 
 // research.txt loaded as the window loads it into a journal without unsaved changes, which
