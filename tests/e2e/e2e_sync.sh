@@ -8,26 +8,37 @@
 # conflict copy is left.
 # Usage: e2e_sync.sh PROGRAM
 set -euo pipefail
-if [[ -z "${TIMEJOURNAL_OWN_NETWORK:-}" ]]; then
-    # A user who is not root gets the namespace with a user namespace of its own.
-    as_root=()
-    [[ $EUID -eq 0 ]] || as_root=(--map-root-user)
-    exec unshare --net "${as_root[@]}" env TIMEJOURNAL_OWN_NETWORK=1 "$0" "$@"
-fi
-ip link set lo up
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 command -v syncthing >/dev/null || fail "syncthing is missing (scripts/setup.sh test installs it)"
 start_window_manager
 
+# The network namespace, held by a process that sleeps in it. Syncthing and whatever talks to
+# it run there; the X session stays outside with the other tests', whose display numbers it
+# shares: an X server in a namespace of its own would not see theirs in use.
+as_root=()
+[[ $EUID -eq 0 ]] || as_root=(--map-root-user)
+unshare --net "${as_root[@]}" sleep infinity &
+holder=$!
+pids+=("$holder")
+apart_from_here() {
+    [[ "$(readlink "/proc/$holder/ns/net")" != "$(readlink /proc/self/ns/net)" ]] &&
+        [[ "$(cat "/proc/$holder/comm")" == sleep ]]
+}
+wait_for "the network namespace" 30 apart_from_here
+# A command run there: nsenter becomes it, so that its process is the one started.
+in_namespace=(nsenter --target "$holder" --net --)
+[[ $EUID -eq 0 ]] || in_namespace=(nsenter --target "$holder" --user --net --preserve-credentials --)
+"${in_namespace[@]}" ip link set lo up
+
 key=timejournal-e2e-key
 declare -A port=([A]=22001 [B]=22002) gui=([A]=8385 [B]=8386) id=() winOf=() pidOf=()
 other() { [[ $1 == A ]] && echo B || echo A; }
 for side in A B; do
     mkdir -p "$work/$side"
-    syncthing generate --home="$work/st$side" --no-default-folder --skip-port-probing >>"$work/st$side.log" 2>&1
-    id[$side]=$(syncthing serve --home="$work/st$side" --device-id)
+    "${in_namespace[@]}" syncthing generate --home="$work/st$side" --no-default-folder --skip-port-probing >>"$work/st$side.log" 2>&1
+    id[$side]=$("${in_namespace[@]}" syncthing serve --home="$work/st$side" --device-id)
 done
 for side in A B; do
     o=$(other "$side")
@@ -35,14 +46,14 @@ for side in A B; do
         "${id[$o]}" "${port[$o]}" "$work/$side"
 done
 for side in A B; do
-    STNODEFAULTFOLDER=1 STNOUPGRADE=1 syncthing serve --home="$work/st$side" --no-browser --no-restart --no-upgrade \
+    STNODEFAULTFOLDER=1 STNOUPGRADE=1 "${in_namespace[@]}" syncthing serve --home="$work/st$side" --no-browser --no-restart --no-upgrade \
         >>"$work/st$side.log" 2>&1 &
     pids+=($!)
 done
 
 # Syncthing's REST interface on side $1: METHOD PATH, the answer's body on stdout.
 rest() {
-    python3 - "${gui[$1]}" "$key" "$2" "$3" <<'PY'
+    "${in_namespace[@]}" python3 - "${gui[$1]}" "$key" "$2" "$3" <<'PY'
 import sys, urllib.request
 port, key, method, path = sys.argv[1:]
 request = urllib.request.Request(f"http://127.0.0.1:{port}{path}", method=method, headers={"X-API-Key": key})
