@@ -33,7 +33,7 @@ in_namespace=(nsenter --target "$holder" --net --)
 "${in_namespace[@]}" ip link set lo up
 
 key=timejournal-e2e-key
-declare -A port=([A]=22001 [B]=22002) gui=([A]=8385 [B]=8386) id=() winOf=() pidOf=()
+declare -A port=([A]=22001 [B]=22002) gui=([A]=8385 [B]=8386) id=()
 other() { [[ $1 == A ]] && echo B || echo A; }
 for side in A B; do
     mkdir -p "$work/$side"
@@ -75,43 +75,13 @@ printf 'yesterday\r\n' >"$work/A/research.txt"
 same_files() { cmp -s "$work/A/research.txt" "$work/B/research.txt"; }
 wait_for "research.txt to reach the second folder" 120 same_files
 
-# A window on each folder, each showing its research.txt, side by side: both open where the
-# window was designed to, and a click on one must not land on the other.
+# A window on each folder, each showing its research.txt, side by side.
 declare -A leftOf=([A]=0 [B]=560)
 for side in A B; do
     cd "$work/$side"
-    start_program
-    winOf[$side]=$window
-    pidOf[$side]=$program_pid
-    # Where the frame puts it exactly is the window manager's: near the place is enough.
-    moved() {
-        local X=-1 Y WIDTH HEIGHT SCREEN
-        look windowmove "$window" "${leftOf[$side]}" "$((leftOf[$side] / 2))" &&
-            eval "$(look getwindowgeometry --shell "$window")" && ((X >= leftOf[$side] && X < leftOf[$side] + 60))
-    }
-    wait_for "window $side in its place" 60 moved
-done
-# The window of `side` active, with the keyboard.
-use() {
-    window=${winOf[$1]}
-    program_pid=${pidOf[$1]}
-    active() { look windowactivate "$window" && [[ "$(look getactivewindow)" == "$window" ]]; }
-    wait_for "window $1 active" 60 active
-}
-for side in A B; do
-    use "$side"
+    open_window "$side" "${leftOf[$side]}"
     click_load
 done
-# A measurement of `name` in the window of `side`, then a save. The name field has the keyboard;
-# the button takes it at Start.
-measure_and_save() {
-    use "$1"
-    xdotool mousemove --window "$window" 250 45 click 1 key ctrl+a
-    xdotool type --delay 20 "$2"
-    xdotool key Tab space
-    sleep 1.1 # a measurement of a second: its end is not its start
-    xdotool key space ctrl+s
-}
 holds() { grep -qsF -- "$2 начало: " "$work/$1/research.txt"; }
 
 measure_and_save A North
@@ -135,7 +105,7 @@ all_in() { holds "$1" North && holds "$1" South && holds "$1" East && holds "$1"
 # The windows join what came and the copies; each saves in turn until both folders hold it all.
 settled() {
     for side in A B; do
-        use "$side"
+        use_window "$side"
         xdotool key ctrl+s
         sleep 2 # a save at a time, so that the two do not cross on the way
     done

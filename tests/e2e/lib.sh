@@ -149,3 +149,39 @@ expect_cancel_ends_program() {
     wait "$program_pid" || status=$?
     [[ $status -eq 0 ]] || fail "Cancel ended the program with status $status"
 }
+
+# More than one window of the program at once, each by a name of the test's: open_window NAME
+# LEFT starts one and puts it LEFT pixels from the screen's left edge, apart from the others,
+# so that a click on one never lands on another; use_window NAME makes it active, with the
+# keyboard, and sets window and program_pid to it.
+declare -A window_of=() pid_of=()
+open_window() {
+    local name=$1 left=$2
+    start_program
+    window_of[$name]=$window
+    pid_of[$name]=$program_pid
+    # Where the frame puts it exactly is the window manager's: near the place is enough.
+    placed() {
+        local X=-1 Y WIDTH HEIGHT SCREEN
+        look windowmove "$window" "$left" "$((left / 2))" &&
+            eval "$(look getwindowgeometry --shell "$window")" && ((X >= left && X < left + 60))
+    }
+    wait_for "window $name in its place" 60 placed
+}
+use_window() {
+    window=${window_of[$1]}
+    program_pid=${pid_of[$1]}
+    active() { look windowactivate "$window" && [[ "$(look getactivewindow)" == "$window" ]]; }
+    wait_for "window $1 active" 60 active
+}
+# A measurement of a second of the procedure NAME in the window WINDOW, then a save. The name
+# field has the keyboard; the button takes it at Start.
+# Usage: measure_and_save WINDOW NAME
+measure_and_save() {
+    use_window "$1"
+    xdotool mousemove --window "$window" 250 45 click 1 key ctrl+a
+    xdotool type --delay 20 "$2"
+    xdotool key Tab space
+    sleep 1.1 # a measurement of a second: its end is not its start
+    xdotool key space ctrl+s
+}

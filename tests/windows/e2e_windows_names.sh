@@ -3,7 +3,8 @@
 # folder are named in Cyrillic, Greek or accented Latin, under the Russian and the English code
 # page: a measurement running when the program is killed comes back with its journal, a load
 # that forgot the restored journal keeps it among the earlier versions, which lists it and
-# loads it back, and Stop then writes the end and the real total.
+# loads it back, and Stop then writes the end and the real total; a sync engine's conflict copy
+# is joined and kept among the earlier versions there.
 # Usage: e2e_windows_names.sh PROGRAM.exe
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/say-what-failed.sh"
@@ -77,6 +78,20 @@ for ((i = 0; i < ${#cases[@]}; i += 2)); do
     click_save
     wait_for "research.txt to hold the measurement" 60 grep -qF " Конец: " research.txt
     expect_one_measurement research.txt "$name, $program_locale"
+    # A sync engine's conflict copy beside it: joined, and kept among this profile's versions.
+    copy=research.sync-conflict-20270103-093200-ABCDEFG.txt
+    {
+        cat research.txt
+        printf 'Копия начало: 23.03.2011 9:05:07\r\n            Конец: 23.03.2011 9:15:07\r\n'
+        printf '            Всего веремни:  0:10:00\r\n'
+    } >"$copy.tmp"
+    mv "$copy.tmp" "$copy"
+    copy_kept() { grep -lsF -- "Копия начало: " "$data/timejournal/versions/"* | xargs -r -d "\n" grep -lsF "reason conflict-copy" >/dev/null; }
+    wait_for "the conflict copy among the earlier versions in $data" 60 copy_kept
+    copy_gone() { [[ ! -e "$copy" ]]; }
+    wait_for "the conflict copy taken from the folder" 60 copy_gone
+    click_save
+    wait_for "research.txt to hold the conflict copy's measurement" 60 grep -qF "Копия начало: " research.txt
     kill -TERM "$program_pid"
     wait "$program_pid" 2>/dev/null || true
 done
