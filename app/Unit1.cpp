@@ -68,6 +68,10 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// How many of the folder's newest earlier versions a conflict copy's base is looked for among:
+// the journal both came from was kept by one of the last saves, if at all.
+constexpr std::size_t kCopyBasesLooked = 8;
+
 } // namespace
 
 TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
@@ -526,11 +530,24 @@ void TForm1::joinConflictCopies() {
     if (copies.empty() || journal::stampOf(journal::kJournalFileName) != session_->base()->stamp) {
         return;
     }
+    // Where the copy and the window's journal parted, when the folder's newest earlier versions
+    // hold it: a line one of them changed is then one change, not two journals side by side.
+    std::vector<std::string> earlier;
+    for (const journal::EarlierVersion& version : versions_->list()) {
+        if (earlier.size() == kCopyBasesLooked) {
+            break;
+        }
+        try {
+            earlier.push_back(versions_->read(version));
+        } catch (const journal::JournalFileError&) {
+            // one that cannot be read is no base
+        }
+    }
     QStringList joined;
     for (const auto& [copy, bytes] : copies) {
         unjoinedCopies_.insert(copy);
         const std::string shown = session_->text();
-        const std::string together = journal::joinedByLines(journal::commonBeginning(bytes, shown), bytes, shown);
+        const std::string together = journal::joinedByLines(journal::baseOfCopy(bytes, shown, earlier), bytes, shown);
         if (together != shown && showInPlace(together, journal::VersionReason::Join, {}, {}, true) != Loaded::Shown) {
             return;
         }

@@ -4,6 +4,7 @@
 #include <regex>
 #include <system_error>
 
+#include "journal/JournalJoin.h"
 #include "journal/PathText.h"
 
 namespace journal {
@@ -32,6 +33,25 @@ std::string_view commonBeginning(std::string_view a, std::string_view b) {
     const std::size_t same = static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
     const std::size_t lastBreak = a.substr(0, same).rfind('\n');
     return a.substr(0, lastBreak == std::string_view::npos ? 0 : lastBreak + 1);
+}
+
+std::string baseOfCopy(std::string_view copy, std::string_view shown, const std::vector<std::string>& earlier) {
+    const std::string_view beginning = commonBeginning(copy, shown);
+    // From the common beginning each side only added lines.
+    const auto lines = [](std::string_view text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); };
+    std::size_t fewest = lines(copy) + lines(shown) - 2 * lines(beginning);
+    std::string_view base = beginning;
+    for (const std::string& journal : earlier) {
+        if (journal == copy || journal == shown) {
+            continue;
+        }
+        const std::size_t changed = linesChanged(journal, copy) + linesChanged(journal, shown);
+        if (changed < fewest) {
+            fewest = changed;
+            base = journal;
+        }
+    }
+    return std::string(base);
 }
 
 } // namespace journal

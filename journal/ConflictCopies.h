@@ -17,5 +17,11 @@ std::vector<std::filesystem::path> conflictCopiesIn(const std::filesystem::path&
 // The lines two journals begin with alike: what they most likely both came from, when nothing
 // better is known.
 std::string_view commonBeginning(std::string_view a, std::string_view b);
+// The journal a conflict copy and the window's journal both came from: of the `earlier`
+// journals (the folder's earlier versions), the one the two changed fewest lines of, by the
+// join's diff, where it is closer than their common beginning; else their common beginning.
+// A journal the same as either side is never it: joined from there, the other side's lines
+// would be taken away.
+std::string baseOfCopy(std::string_view copy, std::string_view shown, const std::vector<std::string>& earlier);
 
 } // namespace journal

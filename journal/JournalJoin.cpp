@@ -231,12 +231,42 @@ std::size_t sameFromEnd(std::string_view a, std::string_view b, std::size_t limi
     return same;
 }
 
-} // namespace
-
-std::string joinedByLines(std::string_view base, std::string_view theirs, std::string_view ours) {
-    // Once for the program: the library keeps its own state from here on.
+// Once for the program: the library keeps its own state from here on.
+void useLibrary() {
     static const int initialized = git_libgit2_init();
     check(initialized, "Журналы не объединены");
+}
+
+} // namespace
+
+std::size_t linesChanged(std::string_view base, std::string_view side) {
+    // What the two begin and end with alike is no change: only what lies between is diffed.
+    const std::size_t shortest = std::min(base.size(), side.size());
+    const std::size_t same = static_cast<std::size_t>(
+        std::mismatch(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(shortest), side.begin()).first -
+        base.begin());
+    const std::size_t lastBreak = base.substr(0, same).rfind('\n');
+    const std::size_t head = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
+    std::size_t tail = sameFromEnd(base, side, shortest - head);
+    const auto startsLine = [head](std::string_view text, std::size_t tailSize) {
+        const std::size_t at = text.size() - tailSize;
+        return at == head || text[at - 1] == '\n';
+    };
+    while (tail > 0 && !(startsLine(base, tail) && startsLine(side, tail))) {
+        --tail;
+    }
+    const std::string_view baseMiddle = base.substr(head, base.size() - head - tail);
+    const std::string_view sideMiddle = side.substr(head, side.size() - head - tail);
+    useLibrary();
+    std::size_t changed = 0;
+    for (const Hunk& hunk : changesOf(asText(baseMiddle), asText(sideMiddle))) {
+        changed += (hunk.to - hunk.from) + (hunk.sideTo - hunk.sideFrom);
+    }
+    return changed;
+}
+
+std::string joinedByLines(std::string_view base, std::string_view theirs, std::string_view ours) {
+    useLibrary();
     // A byte-order mark belongs to the file's start, never to a line the join may move: the
     // bodies are joined, and the mark is the side's that changed it, else the window's.
     const auto marked = [](std::string_view& journal) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,8 @@ namespace journal {
 // so a run of lines broken by lone CRs is one line to the join. Throws std::runtime_error
 // when the merge itself fails, leaving the caller's journals as they were.
 std::string joinedByLines(std::string_view base, std::string_view theirs, std::string_view ours);
+
+// How many lines `side` took away from `base` or added to it, by the same diff as the join's.
+std::size_t linesChanged(std::string_view base, std::string_view side);
 
 } // namespace journal

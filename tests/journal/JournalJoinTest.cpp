@@ -133,4 +133,31 @@ TEST(ConflictCopies, TheirCommonBeginningIsWholeLines) {
     EXPECT_EQ(journal::commonBeginning("", "a\n"), "");
 }
 
+// A copy whose writer mended an early line, and a window that added a measurement to the same
+// journal: from their common beginning the two would be joined as two journals, one after the
+// other; from the earlier version both came from, as the two changes they made.
+TEST(ConflictCopies, TheirBaseIsTheEarlierVersionBothCameFrom) {
+    const std::string parted = "yesterday\r\nAlpha начало: 1\r\nAlpha Конец: 2\r\nBeta начало: 3\r\nBeta Конец: 4\r\n";
+    std::string copy = parted;
+    copy.replace(copy.find("Alpha"), 5, "Alfa");
+    const std::string shown = parted + "West начало: 5\r\n";
+    const std::string far = "другой журнал\r\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> earlier;
+        std::string base;
+    } cases[] = {
+        {"no earlier versions", {}, "yesterday\r\n"},
+        {"the version they parted from, among others", {far, parted, shown + "more\r\n"}, parted},
+        // Joined from a side itself, the other's lines would read as taken away.
+        {"versions the same as a side", {shown, copy}, "yesterday\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(journal::baseOfCopy(copy, shown, c.earlier), c.base);
+    }
+    EXPECT_EQ(journal::joinedByLines(parted, copy, shown),
+              "yesterday\r\nAlfa начало: 1\r\nAlpha Конец: 2\r\nBeta начало: 3\r\nBeta Конец: 4\r\nWest начало: 5\r\n");
+}
+
 } // namespace
