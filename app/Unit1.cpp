@@ -180,6 +180,7 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
         totalsToFollow();
     });
     notice_ = new ChangeNotice(*Memo1, centralWidget());
+    connect(notice_, &ChangeNotice::footTaken, Memo1, &TMemo::keepFootFree);
     watch_ = new JournalWatch(std::filesystem::path(journal::kJournalFileName), this);
     connect(watch_, &JournalWatch::changed, this, [this] { runReportingErrors([this] { takeOutsideChange(); }); });
     connect(watch_, &JournalWatch::looked, this, [this] { runReportingErrors([this] { joinConflictCopies(); }); });

@@ -128,6 +128,14 @@ void TMemo::placeCaret(int position) {
     ensureCursorVisible();
 }
 
+void TMemo::keepFootFree(int height) {
+    const bool caretInView = viewport()->rect().intersects(cursorRect());
+    setViewportMargins(0, 0, 0, height);
+    if (caretInView) {
+        ensureCursorVisible();
+    }
+}
+
 void TMemo::setRunningNote(const QString& note, const std::string& startLine) {
     if (startLine != runningStartLine_) {
         runningStartLine_ = startLine;

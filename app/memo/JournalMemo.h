@@ -38,6 +38,9 @@ public:
     // only, never part of the journal's bytes, a copy or a save. None while empty; beside any
     // open start for a measurement kept without its line.
     void setRunningNote(const QString& note, const std::string& startLine = {});
+    // Keeps `height` pixels at the foot free of the journal, for a line shown there: the caret,
+    // when it was in view, stays in view above it.
+    void keepFootFree(int height);
     const QString& runningNote() const { return runningNote_; }
     // The block of the running measurement's open start line the note is painted beside; none
     // when the journal's open start is not its own, nothing is open, or the start lies above

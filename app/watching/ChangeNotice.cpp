@@ -1,14 +1,16 @@
 #include "ChangeNotice.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
 #include "errorbox/Application.h"
 
-ChangeNotice::ChangeNotice(QWidget& over, QWidget* parent) : QWidget(parent), over_(over) {
+ChangeNotice::ChangeNotice(QAbstractScrollArea& over, QWidget* parent) : QWidget(parent), over_(over) {
     setObjectName(QStringLiteral("changeNotice"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::ToolTipBase);
@@ -36,6 +38,8 @@ ChangeNotice::ChangeNotice(QWidget& over, QWidget* parent) : QWidget(parent), ov
     });
     connect(close_, &QPushButton::clicked, this, &QWidget::hide);
     hide();
+    // A window made larger or smaller takes the line with the journal's foot.
+    over_.installEventFilter(this);
 }
 
 void ChangeNotice::say(const QString& text, const QString& command, std::function<void()> act) {
@@ -55,10 +59,28 @@ void ChangeNotice::say(const QString& text, const QString& command, std::functio
 QString ChangeNotice::text() const { return isVisible() ? text_->text() : QString(); }
 
 void ChangeNotice::place() {
-    const QRect memo = over_.geometry();
-    setFixedWidth(memo.width());
-    const int height = heightForWidth(memo.width()) > 0 ? heightForWidth(memo.width()) : sizeHint().height();
-    setGeometry(memo.x(), memo.bottom() + 1 - height, memo.width(), height);
+    // The view as wide as it is with nothing taken, and the line beneath what it then shows.
+    const int width = over_.viewport()->width();
+    const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
+    emit footTaken(height);
+    const QRect view = over_.viewport()->geometry();
+    const QPoint foot = over_.mapTo(parentWidget(), QPoint(view.left(), view.bottom() + 1));
+    setGeometry(foot.x(), foot.y(), view.width(), height);
+}
+
+void ChangeNotice::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A window minimised keeps the line; one taken away gives the journal its foot back.
+    if (!event->spontaneous()) {
+        emit footTaken(0);
+    }
+}
+
+bool ChangeNotice::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &over_ && event->type() == QEvent::Resize && isVisible()) {
+        place();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ChangeNotice::keyPressEvent(QKeyEvent* event) {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
 
 #include <filesystem>
 #include <fstream>
@@ -79,6 +80,7 @@ private slots:
             windowtest::typeText(form->Memo1, QStringLiteral("осадок"));
         }
         const std::string before = form->session().text();
+        const int viewHeight = form->Memo1->viewport()->height();
         writeAsAnotherProgram(static_cast<Way>(way), "yesterday\r\n" + kAlpha);
 
         const std::string expected = unsaved ? "yesterday\r\n" + kAlpha + "осадок" : "yesterday\r\n" + kAlpha;
@@ -91,10 +93,21 @@ private slots:
                      said.endsWith(unsaved ? QStringLiteral(", объединено с журналом в окне.") : QStringLiteral(".")),
                  qPrintable(said));
 
+        // The line covers none of the journal, and gives its foot back when it goes.
+        const auto onForm = [this](const QWidget& widget) { return QRect(widget.mapTo(form, QPoint()), widget.size()); };
+        QVERIFY(!onForm(*form->Memo1->viewport()).intersects(onForm(form->changeNotice())));
+        QVERIFY(onForm(*form->Memo1).contains(onForm(form->changeNotice())));
+        QVERIFY(form->Memo1->viewport()->rect().contains(form->Memo1->cursorRect()));
+        if (unsaved) { // the caret stays where the user typed, after the other program's lines
+            QCOMPARE(form->Memo1->textCursor().block().text(), QStringLiteral("осадок"));
+            QVERIFY(form->Memo1->textCursor().atBlockEnd());
+        }
+
         // One step back, from the notice.
         form->changeNotice().commandButton()->click();
         QCOMPARE(form->session().text(), before);
         QVERIFY(form->changeNotice().text().isEmpty());
+        QCOMPARE(form->Memo1->viewport()->height(), viewHeight);
         form->Memo1->redoEdit();
         QCOMPARE(form->session().text(), expected);
     }
