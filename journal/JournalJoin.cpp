@@ -239,30 +239,72 @@ void useLibrary() {
 
 } // namespace
 
-std::size_t linesChanged(std::string_view base, std::string_view side) {
-    // What the two begin and end with alike is no change: only what lies between is diffed.
-    const std::size_t shortest = std::min(base.size(), side.size());
+namespace {
+
+// Two journals' differing middle: what lies between the whole lines they begin with alike and
+// those they end with alike.
+struct Middles {
+    std::size_t head; // bytes before the middles, the same in both
+    std::string_view first, second;
+};
+
+Middles middlesOf(std::string_view first, std::string_view second) {
+    const std::size_t shortest = std::min(first.size(), second.size());
     const std::size_t same = static_cast<std::size_t>(
-        std::mismatch(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(shortest), side.begin()).first -
-        base.begin());
-    const std::size_t lastBreak = base.substr(0, same).rfind('\n');
+        std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(shortest), second.begin()).first -
+        first.begin());
+    const std::size_t lastBreak = first.substr(0, same).rfind('\n');
     const std::size_t head = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
-    std::size_t tail = sameFromEnd(base, side, shortest - head);
+    std::size_t tail = sameFromEnd(first, second, shortest - head);
     const auto startsLine = [head](std::string_view text, std::size_t tailSize) {
         const std::size_t at = text.size() - tailSize;
         return at == head || text[at - 1] == '\n';
     };
-    while (tail > 0 && !(startsLine(base, tail) && startsLine(side, tail))) {
+    while (tail > 0 && !(startsLine(first, tail) && startsLine(second, tail))) {
         --tail;
     }
-    const std::string_view baseMiddle = base.substr(head, base.size() - head - tail);
-    const std::string_view sideMiddle = side.substr(head, side.size() - head - tail);
+    return {head, first.substr(head, first.size() - head - tail), second.substr(head, second.size() - head - tail)};
+}
+
+std::size_t breaksIn(std::string_view text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+} // namespace
+
+std::size_t linesChanged(std::string_view base, std::string_view side) {
+    // What the two begin and end with alike is no change: only what lies between is diffed.
+    const Middles middles = middlesOf(base, side);
     useLibrary();
     std::size_t changed = 0;
-    for (const Hunk& hunk : changesOf(asText(baseMiddle), asText(sideMiddle))) {
+    for (const Hunk& hunk : changesOf(asText(middles.first), asText(middles.second))) {
         changed += (hunk.to - hunk.from) + (hunk.sideTo - hunk.sideFrom);
     }
     return changed;
+}
+
+std::size_t lineAfterChange(std::string_view before, std::string_view after, std::size_t line) {
+    const Middles middles = middlesOf(before, after);
+    const std::size_t headLines = breaksIn(before.substr(0, middles.head));
+    if (line < headLines) {
+        return line;
+    }
+    const std::size_t beforeLines = breaksIn(middles.first);
+    const std::size_t afterLines = breaksIn(middles.second);
+    std::size_t at = line - headLines;
+    if (at >= beforeLines) {
+        return line + afterLines - beforeLines;
+    }
+    useLibrary();
+    std::ptrdiff_t shift = 0;
+    for (const Hunk& hunk : changesOf(asText(middles.first), asText(middles.second))) {
+        if (at < hunk.from) {
+            break;
+        }
+        if (at < hunk.to) {
+            return headLines + hunk.sideFrom;
+        }
+        shift += static_cast<std::ptrdiff_t>(hunk.sideTo - hunk.sideFrom) - static_cast<std::ptrdiff_t>(hunk.to - hunk.from);
+    }
+    return headLines + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + shift);
 }
 
 std::string joinedByLines(std::string_view base, std::string_view theirs, std::string_view ours) {

@@ -23,4 +23,9 @@ std::string joinedByLines(std::string_view base, std::string_view theirs, std::s
 // How many lines `side` took away from `base` or added to it, by the same diff as the join's.
 std::size_t linesChanged(std::string_view base, std::string_view side);
 
+// Where line `line` of `before` (counted from 0, lines cut at LF) is in `after`, by the same
+// diff: a line kept moves with the lines added or taken away above it, and a line changed or
+// taken away goes to where its change begins.
+std::size_t lineAfterChange(std::string_view before, std::string_view after, std::size_t line);
+
 } // namespace journal

@@ -2,6 +2,7 @@
 
 #include "JournalBuild.h"
 #include "JournalDocument.h"
+#include "journal/JournalJoin.h"
 #include "journal/JournalKeeper.h"
 
 #include <QPlainTextDocumentLayout>
@@ -234,20 +235,28 @@ void JournalSession::replace(std::unique_ptr<Preparation> prepared, bool keepPla
         throw std::logic_error("JournalSession::replace: no journal prepared");
     }
     emit aboutToReplace();
+    // The caret stays on its own line, wherever the new journal put it, and in its place there.
+    std::size_t caretLine = 0;
+    int caretColumn = 0;
+    if (keepPlace) {
+        const QTextBlock block = shown_->findBlock(std::clamp(caret(), 0, shown_->characterCount() - 1));
+        caretLine = journal::lineAfterChange(text(), prepared->bytes(), static_cast<std::size_t>(block.blockNumber()));
+        caretColumn = caret() - block.position();
+    }
     prepared->finish();
     Preparation::Parts& parts = *prepared->parts_;
     // Where the history starts, the empty journal nobody touched goes: an undo never takes
     // the journal back to nothing.
     const bool untouched = history_->untouched();
-    const int caretLine =
-        keepPlace ? shown_->findBlock(std::clamp(caret(), 0, shown_->characterCount() - 1)).blockNumber() : 0;
     history_->add(caret(), std::exchange(parts.document, nullptr).data());
     history_->shownAnew(std::move(parts.runs), parts.marked.byteOrderMark);
     prepared.reset();
     int newCaret = 0;
     if (keepPlace) {
         const QTextDocument* shownNext = history_->document();
-        newCaret = shownNext->findBlockByNumber(std::min(caretLine, shownNext->blockCount() - 1)).position();
+        const QTextBlock block =
+            shownNext->findBlockByNumber(static_cast<int>(std::min<std::size_t>(caretLine, shownNext->blockCount() - 1)));
+        newCaret = block.position() + std::clamp(caretColumn, 0, block.length() - 1);
     }
     showAdded(newCaret, true);
     if (untouched) {

@@ -133,6 +133,30 @@ TEST(ConflictCopies, TheirCommonBeginningIsWholeLines) {
     EXPECT_EQ(journal::commonBeginning("", "a\n"), "");
 }
 
+// The caret's line through a change another writer made: it stays on its own text.
+TEST(JournalJoin, ALineIsFoundWhereTheChangeMovedIt) {
+    const std::string mine = "yesterday\r\nAlpha начало: 1\r\nправка";
+    const std::string joined = "yesterday\r\nAlpha начало: 1\r\nДругой начало: 2\r\n            Конец: 3\r\nправка";
+    struct Case {
+        const char* what;
+        std::string before, after;
+        std::size_t line, expected;
+    } cases[] = {
+        {"above the change", mine, joined, 1, 1},
+        {"below lines another writer put above it", mine, joined, 2, 4},
+        {"lines added at the top", "a\nb\nc\n", "x\ny\na\nb\nc\n", 1, 3},
+        {"lines taken away above it", "a\nb\nc\nd\n", "a\nd\n", 3, 1},
+        {"its own line changed", "a\nb\nc\n", "a\nB\nc\n", 1, 1},
+        {"its own line taken away: where the change begins", "a\nb\nc\n", "a\nc\n", 1, 1},
+        {"the end of the journal stays its end", "a\nb\n", "a\nb\nc\n", 2, 3},
+        {"nothing changed", "a\nb\n", "a\nb\n", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(journal::lineAfterChange(c.before, c.after, c.line), c.expected);
+    }
+}
+
 // A copy whose writer mended an early line, and a window that added a measurement to the same
 // journal: from their common beginning the two would be joined as two journals, one after the
 // other; from the earlier version both came from, as the two changes they made.
