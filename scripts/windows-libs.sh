@@ -13,6 +13,7 @@ say() { echo "windows-libs: $*" >&2; }
 
 source "$root/scripts/as-root.sh"
 source "$root/scripts/debian-sources.sh"
+source "$root/scripts/build-cache.sh"
 
 "$root/scripts/setup.sh" windows-sdk >&2
 
@@ -40,17 +41,8 @@ git2_options=(
 # Named after what shapes the build: the versions, the options, this script and the toolchain.
 hash=$( (for package in "${!versions[@]}"; do echo "$package=${versions[$package]}"; done | sort
          printf '%s\n' "${git2_options[@]}"; cat "$0" "$toolchain") | sha256sum | cut -c1-12)
-cache=${TIMEJOURNAL_SDK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/timejournal}
-prefix="$cache/libgit2-mingw64-$hash"
-marker="$prefix/.complete"
-
-mkdir -p "$cache"
-exec {lock}>"$prefix.lock"
-if ! flock -n "$lock"; then
-    say "another build holds $prefix.lock; waiting for it"
-    flock "$lock"
-fi
-if [[ -f "$marker" ]]; then
+prefix="$build_cache/libgit2-mingw64-$hash"
+if claim_build "$prefix"; then
     echo "$prefix"
     exit 0
 fi
@@ -97,9 +89,6 @@ cmake_for_windows libgit2 "$(source_of libgit2)" "${git2_options[@]}" -DCMAKE_PR
 nice -n 19 ninja -C "$work/build-libgit2" install >&2
 say "built in $((SECONDS - start)) s"
 
-# A folder without the marker is a move that was cut short.
-rm -rf "$prefix"
-mv "$stage" "$prefix"
-touch "$marker"
+finish_build "$stage" "$prefix"
 rm -rf "$work"
 echo "$prefix"

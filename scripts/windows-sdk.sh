@@ -22,6 +22,7 @@ source "$root/scripts/as-root.sh"
 # deb-src entry in deb822 form. apt names each entry as file:N, the N-th stanza of a .sources
 # file or the N-th line of a one-line list.
 source "$root/scripts/debian-sources.sh"
+source "$root/scripts/build-cache.sh"
 
 "$root/scripts/setup.sh" windows-sdk >&2
 # The C libraries the program links, built beside Qt (a later call finds them at once).
@@ -79,20 +80,8 @@ options=(
 # The cache is named after what shapes the build (the options above and the toolchain file), so
 # changing either builds a fresh one while edits elsewhere in this script keep the built Qt.
 hash=$( (printf '%s\n' "${options[@]}"; cat "$toolchain") | sha256sum | cut -c1-12)
-cache=${TIMEJOURNAL_SDK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/timejournal}
-sdk="$cache/qt-$qt_version-mingw64-$hash"
-marker="$sdk/.complete"
-
-# One build at a time: a second run (another clone's CI, a developer's own) waits here for the
-# first and then uses what it built, rather than build into the same work folder.
-mkdir -p "$cache"
-exec {lock}>"$sdk.lock"
-if ! flock -n "$lock"; then
-    say "another build of this Qt holds $sdk.lock; waiting for it"
-    flock "$lock"
-fi
-
-if [[ -f "$marker" ]]; then
+sdk="$build_cache/qt-$qt_version-mingw64-$hash"
+if claim_build "$sdk"; then
     echo "$sdk"
     exit 0
 fi
@@ -127,10 +116,7 @@ say "built in $((SECONDS - start)) s; installing"
 rm -rf "$stage"
 DESTDIR="$stage" cmake --install "$work/build" >/dev/null
 
-# A folder without the marker is a move that was cut short.
-rm -rf "$sdk"
-mv "$stage$sdk" "$sdk"
-touch "$marker"
+finish_build "$stage$sdk" "$sdk"
 rm -rf "$work"
 say "installed $(du -sh "$sdk" | cut -f1) in $sdk"
 echo "$sdk"
