@@ -39,12 +39,7 @@ starts_once Alpha Beta
 
 # Another program renames a new research.txt over the file while window A holds a measurement
 # it has not saved: the window joins it, and its save keeps both.
-use_window A
-xdotool mousemove --window "$window" 250 45 click 1 key ctrl+a
-xdotool type --delay 20 Gamma
-xdotool key Tab space
-sleep 1.1
-xdotool key space
+measure A Gamma
 {
     cat research.txt
     printf 'Delta начало: 23.03.2011 9:05:07\r\n            Конец: 23.03.2011 9:15:07\r\n'
@@ -53,7 +48,7 @@ xdotool key space
 mv research.new research.txt
 # The window's recovery copy follows its journal: the join is made once it holds Delta.
 wait_for_copy "Delta начало: "
-xdotool key ctrl+s
+press_until "window A saved" title_is_saved -- key ctrl+s
 wait_for "Gamma saved beside Delta" 60 holds Gamma
 starts_once Alpha Beta Gamma Delta
 
@@ -79,8 +74,7 @@ wait_for "the conflict copy among the earlier versions" 60 copy_kept
 # Whichever window joined it, each window's save leaves research.txt with every measurement.
 for side in A B; do
     use_window "$side"
-    xdotool key ctrl+s
-    sleep 2 # a save at a time
+    press_until "window $side saved" title_is_saved -- key ctrl+s
 done
 wait_for "$epsilon saved" 60 holds "$epsilon"
 starts_once Alpha Beta Gamma Delta "$epsilon"

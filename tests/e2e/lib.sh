@@ -174,14 +174,42 @@ use_window() {
     active() { look windowactivate "$window" && [[ "$(look getactivewindow)" == "$window" ]]; }
     wait_for "window $1 active" 60 active
 }
-# A measurement of a second of the procedure NAME in the window WINDOW, then a save. The name
-# field has the keyboard; the button takes it at Start.
-# Usage: measure_and_save WINDOW NAME
-measure_and_save() {
+# A measurement of a second of the procedure NAME in the window WINDOW, by a click on the button;
+# measure_and_save saves it too. Each click or key is given again, after ample time for it to
+# show, until the title shows it: under load a key may be lost to a window that took the
+# keyboard meanwhile (under Wine, the tray's icon of a measurement just started).
+# Usage: measure WINDOW NAME; measure_and_save WINDOW NAME
+measure() {
     use_window "$1"
     xdotool mousemove --window "$window" 250 45 click 1 key ctrl+a
     xdotool type --delay 20 "$2"
-    xdotool key Tab space
+    press_until "$2 running in window $1" title_is_running "$2" -- mousemove --window "$window" 350 45 click 1
     sleep 1.1 # a measurement of a second: its end is not its start
-    xdotool key space ctrl+s
+    press_until "$2 stopped in window $1" title_is_idle -- mousemove --window "$window" 350 45 click 1
+}
+measure_and_save() {
+    measure "$@"
+    press_until "window $1 saved" title_is_saved -- key ctrl+s
+}
+title_is_running() { [[ "$(look getwindowname "$window")" == "$1 "* ]]; }
+title_is_idle() { [[ "$(look getwindowname "$window")" == "Фиксация времени"* ]]; }
+title_is_saved() { [[ "$(look getwindowname "$window")" != *"*" ]]; }
+# Usage: press_until WHAT CHECK [ARGS...] -- XDOTOOL-COMMAND...
+press_until() {
+    local what=$1 check=() try
+    shift
+    while [[ $1 != -- ]]; do check+=("$1"); shift; done
+    shift
+    for try in 1 2 3; do
+        active() { look windowactivate "$window" && [[ "$(look getactivewindow)" == "$window" ]]; }
+        wait_for "the window active for $what" 60 active
+        xdotool "$@"
+        local deadline=$((SECONDS + 10 * try))
+        until "${check[@]}"; do
+            (( SECONDS < deadline )) || continue 2
+            sleep 0.1
+        done
+        return 0
+    done
+    fail "$what: xdotool $* never showed in the title '$(look getwindowname "$window")'"
 }
