@@ -261,7 +261,9 @@ private slots:
         }
         QTest::keyClick(form->Memo1, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(form->Memo1, Qt::Key_A);
-        QTest::keyClick(form->Memo1, Qt::Key_S, Qt::ControlModifier);
+        // Saved from the menu: a shortcut needs the window active, and under Wine on a loaded
+        // machine another test's window may be.
+        window->clickMenu(form->MenuItem1);
         const std::string saved = testsupport::readFile("research.txt");
         QCOMPARE(saved.size(), journal.size() + 1);
         QVERIFY(saved == journal + "a");
