@@ -272,6 +272,49 @@ JournalMeasurements readMeasurements(std::string_view bytes, const DateTimeReade
     return readAll(bytes, &dates);
 }
 
+std::vector<std::string> notesOf(std::string_view bytes, std::span<const Measurement> measurements) {
+    if (bytes.starts_with(kByteOrderMark)) {
+        bytes.remove_prefix(kByteOrderMark.size());
+    }
+    std::vector<std::string> notes(measurements.size());
+    std::size_t next = 0; // the next measurement, by its start line
+    std::string* note = nullptr;
+    // A finished measurement's own end line is the one end line between its start and total
+    // lines, as its reader found it; its total line is its last.
+    bool ownEndAhead = false;
+    std::size_t ownTotal = 0;
+    std::size_t line = 0;
+    forEachLine(bytes, [&](const Line& l) {
+        ++line;
+        const LineKind::Kind kind = kindOfLine(l.text).kind;
+        if (kind == LineKind::Start) {
+            note = nullptr;
+            while (next < measurements.size() && measurements[next].line < line) {
+                ++next;
+            }
+            if (next < measurements.size() && measurements[next].line == line) {
+                const Measurement& m = measurements[next];
+                note = &notes[next++];
+                ownEndAhead = m.finished();
+                ownTotal = m.finished() ? m.lastLine : 0;
+            }
+            return;
+        }
+        if (!note || (kind == LineKind::End && ownEndAhead && line < ownTotal) || line == ownTotal) {
+            ownEndAhead = ownEndAhead && kind != LineKind::End;
+            return;
+        }
+        if (l.text.find_first_not_of(" \t") == std::string_view::npos) {
+            return;
+        }
+        if (!note->empty()) {
+            *note += '\n';
+        }
+        *note += l.text;
+    });
+    return notes;
+}
+
 std::vector<ProcedureTotals> totalsOf(std::span<const Measurement> measurements) {
     std::vector<ProcedureTotals> totals;
     Places places;

@@ -83,6 +83,14 @@ JournalMeasurements readMeasurements(std::string_view bytes, const DateTimeReade
 JournalMeasurements readMeasurements(std::string&& bytes) = delete;
 JournalMeasurements readMeasurements(std::string&& bytes, const DateTimeReader& dates) = delete;
 
+// The note of each of `measurements`, read from the `bytes` they were read from, in their
+// order: the lines the user wrote from its start line to the next start line, other than its
+// own end and total lines, blank ones (empty or only spaces and tabs) left out, as written,
+// with LF between them. Lines before the first start line belong to no measurement; a line
+// that begins as no program line does is a note, whatever it holds; a stray end or total line
+// that makes no measurement of its own is shown in the note as it stands.
+std::vector<std::string> notesOf(std::string_view bytes, std::span<const Measurement> measurements);
+
 // How many finished measurements the journal holds, as the totals count them.
 std::size_t countFinishedMeasurements(std::string_view bytes);
 

@@ -427,6 +427,36 @@ TEST(ReadMeasurements, LongLinesOfNearMisses) {
     EXPECT_EQ(read.measurements[0].start, "stamp");
 }
 
+// What the user wrote under each measurement comes back with it, whatever lines surround it.
+TEST(NotesOf, TheLinesBetweenAStartAndTheNextButItsOwnEndAndTotal) {
+    const std::string a = startLine("Alpha", "9:00"), end = endLine("9:10"), total = totalLine("0:10:00");
+    const std::string b = startLine("Beta", "10:00");
+    struct Case {
+        const char* what;
+        std::string journal;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"none", lines({a, end, total, b}), {"", ""}},
+        {"under the start line, while running", lines({a, end, total, b, "осадок 2 мм"}), {"", "осадок 2 мм"}},
+        {"after the total", lines({a, end, total, "реактив сменили", b}), {"реактив сменили", ""}},
+        {"both, in the order written, blank lines left out",
+         lines({a, "осадок", "", "  \t", end, total, "реактив сменили", b}), {"осадок\nреактив сменили", ""}},
+        {"lines before the first start belong to none", lines({"вчерашнее", a, end, total}), {""}},
+        {"a line that reads like the program's but is not one",
+         lines({a, "Примечание: Конец: в 9:20", "Конец: рано", end, total}), {"Примечание: Конец: в 9:20\nКонец: рано"}},
+        {"a stray end line after the total, as it stands", lines({a, end, total, end}), {end}},
+        {"a start that makes no measurement ends the note before it", lines({a, end, total, "x", b, end, "y"}), {"x"}},
+        {"LF and a lone CR end lines too", a + "\n" + end + "\n" + total + "\rпервая\nвторая", {"первая\nвторая"}},
+        {"after a byte-order mark", "\xef\xbb\xbf" + lines({a, "осадок", end, total}), {"осадок"}},
+        {"a note with no break at the journal's end", lines({a, end, total}) + "последняя", {"последняя"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const journal::JournalMeasurements read = journal::readMeasurements(c.journal);
+        EXPECT_EQ(journal::notesOf(c.journal, read.measurements), c.notes);
+    }
+}
+
 Measurement finished(std::string_view name, std::int64_t seconds, std::size_t line = 1) {
     return {name, "s", "e", seconds, line, line + 2};
 }
