@@ -545,7 +545,10 @@ void TForm1::joinConflictCopies() {
         }
     }
     QStringList joined;
-    for (const auto& [copy, bytes] : copies) {
+    for (const auto& entry : copies) {
+        // Named, not bound: the keep below takes the bytes into a lambda.
+        const std::filesystem::path& copy = entry.first;
+        const std::string& bytes = entry.second;
         unjoinedCopies_.insert(copy);
         const std::string shown = session_->text();
         const std::string together = journal::joinedByLines(journal::baseOfCopy(bytes, shown, earlier), bytes, shown);
