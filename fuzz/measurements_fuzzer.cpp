@@ -302,13 +302,13 @@ void checkTotalsRows(const Records& records, std::size_t first,
 
 void checkMeasurementRows(const Records& records, std::size_t first,
                           const std::vector<journal::Measurement>& measurements) {
-    check(records.size() == first + 1 + measurements.size() && records[first].size() == 5,
+    check(records.size() == first + 1 + measurements.size() && records[first].size() == 6,
           "the measurements table has rows too many or too few");
     for (std::size_t i = 0; i < measurements.size(); ++i) {
         const journal::Measurement& m = measurements[i];
         const std::vector<std::string>& row = records[first + 1 + i];
-        check(row.size() == 5 && row[0] == m.name && row[1] == m.start && row[2] == m.end &&
-                  row[4] == (m.seconds ? std::to_string(*m.seconds) : std::string()),
+        check(row.size() == 6 && row[0] == m.name && row[1] == m.start && row[2] == m.end &&
+                  row[4] == (m.seconds ? std::to_string(*m.seconds) : std::string()) && row[5] == m.note,
               "a measurement row does not give back its cells", m.line);
     }
 }
@@ -372,7 +372,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<std::vector<journal::ProcedureTotals>> totals = checkTotals(read);
     checkRewritten(read);
     if (totals) {
-        checkExports(read, *totals, size);
+        // The exports carry each measurement's note, whatever bytes its lines hold.
+        journal::JournalMeasurements noted = read;
+        const std::vector<std::string> notes = journal::notesOf(bytes, noted.measurements);
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            noted.measurements[i].note = notes[i];
+        }
+        checkExports(noted, *totals, size);
     }
     return 0;
 }

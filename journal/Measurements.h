@@ -32,6 +32,9 @@ struct Measurement {
     // them; not read otherwise, and where the text does not read.
     WallTime startAt{};
     WallTime endAt{};
+    // What the user wrote under it (notesOf), where the reader was given it; it points into
+    // the notes read and lives as long as they do.
+    std::string_view note{};
 
     bool finished() const { return seconds.has_value(); }
     bool operator==(const Measurement&) const = default;

@@ -17,7 +17,7 @@ using namespace columns;
 
 constexpr std::array<std::string_view, 10> kTotalsHeader{
     kProcedure, kCount, kTotal, kTotalSeconds, kMean, kMeanSeconds, kShortest, kShortestSeconds, kLongest, kLongestSeconds};
-constexpr std::array<std::string_view, 5> kMeasurementsHeader{kProcedure, kStart, kEnd, kDuration, kDurationSeconds};
+constexpr std::array<std::string_view, 6> kMeasurementsHeader{kProcedure, kStart, kEnd, kDuration, kDurationSeconds, kNote};
 constexpr std::array<std::string_view, 4> kDaysHeader{kDay, kCount, kTotal, kTotalSeconds};
 
 // Rows of cells, quoted by the one rule that both RFC 4180 and spreadsheets pasting
@@ -62,7 +62,7 @@ public:
             const std::string duration =
                 m.seconds ? hoursMinutesSeconds(*m.seconds) : std::string();
             const std::string seconds = m.seconds ? std::to_string(*m.seconds) : std::string();
-            row(std::array<std::string_view, 5>{m.name, m.start, m.end, duration, seconds});
+            row(std::array<std::string_view, 6>{m.name, m.start, m.end, duration, seconds, m.note});
         }
     }
 

@@ -16,7 +16,8 @@ std::string hoursMinutesSeconds(std::int64_t seconds);
 
 // The tables below have a header row and one row per procedure or measurement. Each duration
 // is given twice: as H:MM:SS for people and in whole seconds for sums; the mean is rounded
-// half up. An unfinished measurement has an empty end and empty durations.
+// half up. An unfinished measurement has an empty end and empty durations. A measurement's
+// note comes last, its lines kept, one cell.
 //
 // Tab-separated text for the clipboard, to be pasted into a spreadsheet: rows end in CR LF. A
 // cell holding a tab, CR, LF or double quote is put in double quotes with its quotes doubled,

@@ -22,5 +22,6 @@ inline constexpr std::string_view kStart = "Начало";
 inline constexpr std::string_view kEnd = "Конец";
 inline constexpr std::string_view kDuration = "Длительность";
 inline constexpr std::string_view kDurationSeconds = "Длительность, с";
+inline constexpr std::string_view kNote = "Заметка";
 
 } // namespace journal::columns

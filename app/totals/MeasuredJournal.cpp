@@ -4,7 +4,13 @@
 
 // The members are made in the order declared: the bytes first, then what points into them.
 MeasuredJournal::MeasuredJournal(std::string journalBytes, const journal::DateTimeReader& dates)
-    : bytes(std::move(journalBytes)), read(journal::readMeasurements(bytes, dates)) {}
+    : bytes(std::move(journalBytes)), read(journal::readMeasurements(bytes, dates)),
+      notes(journal::notesOf(bytes, read.measurements)) {
+    // Each measurement given the note that stays beside it.
+    for (std::size_t i = 0; i < read.measurements.size(); ++i) {
+        read.measurements[i].note = notes[i];
+    }
+}
 
 std::shared_ptr<const MeasuredJournal> readMeasuredJournal(std::string journalBytes,
                                                            const journal::DateTimeReader& dates) {

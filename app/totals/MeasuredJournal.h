@@ -15,16 +15,18 @@
 // rows keeps those bytes alive for as long as it shows them, and no longer.
 template <class Row> using SharedRows = std::shared_ptr<const std::vector<Row>>;
 
-// The journal as read at one moment, its starts and ends read back as dates. It never changes
-// once read; reading again makes a new one. It is neither copied nor moved: the texts of its
-// measurements point into its own bytes.
+// The journal as read at one moment, its starts and ends read back as dates, each measurement
+// with its note. It never changes once read; reading again makes a new one. It is neither
+// copied nor moved: the texts of its measurements point into its own bytes and notes.
 struct MeasuredJournal {
     MeasuredJournal(std::string journalBytes, const journal::DateTimeReader& dates);
     MeasuredJournal(const MeasuredJournal&) = delete;
     MeasuredJournal& operator=(const MeasuredJournal&) = delete;
 
     const std::string bytes;
-    const journal::JournalMeasurements read;
+    // Made whole in the constructor, never changed after: it is only ever shared as const.
+    journal::JournalMeasurements read;
+    std::vector<std::string> notes; // of read's measurements, in their order
 };
 
 std::shared_ptr<const MeasuredJournal> readMeasuredJournal(std::string journalBytes,

@@ -7,7 +7,8 @@
 namespace columns = journal::columns;
 
 MeasurementsModel::MeasurementsModel(QObject* parent)
-    : SortableRows({text(columns::kProcedure), text(columns::kStart), text(columns::kEnd), text(columns::kDuration)},
+    : SortableRows({text(columns::kProcedure), text(columns::kStart), text(columns::kEnd), text(columns::kDuration),
+                    text(columns::kNote)},
                    parent),
       measurements_(std::make_shared<const std::vector<journal::Measurement>>()) {}
 
@@ -22,7 +23,21 @@ QVariant MeasurementsModel::cell(std::size_t row, int column) const {
     case 0: return text(m.name);
     case 1: return text(m.start);
     case 2: return m.finished() ? text(m.end) : isRunning(m) ? QStringLiteral("идёт") : QStringLiteral("не закончено");
-    default: return m.finished() ? duration(*m.seconds) : isRunning(m) ? runningDuration() : QString();
+    case 3: return m.finished() ? duration(*m.seconds) : isRunning(m) ? runningDuration() : QString();
+    // A row is a line: the note's lines one after another, the whole note in its tooltip.
+    default: return text(m.note).replace(QLatin1Char('\n'), QStringLiteral(" · "));
+    }
+}
+
+QVariant MeasurementsModel::cellRole(std::size_t row, int column, int role) const {
+    if (column != kNoteColumn) {
+        return {};
+    }
+    switch (role) {
+    case Qt::ToolTipRole:
+    case Qt::AccessibleTextRole: return at(row).note.empty() ? QVariant() : QVariant(text(at(row).note));
+    case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    default: return {};
     }
 }
 
@@ -52,7 +67,8 @@ bool MeasurementsModel::less(std::size_t a, std::size_t b, int column) const {
     case 0: return x.name < y.name;
     case 1: return x.startAt < y.startAt;
     case 2: return x.endAt < y.endAt;
-    default: return *x.seconds < *y.seconds;
+    case 3: return *x.seconds < *y.seconds;
+    default: return x.note < y.note;
     }
 }
 

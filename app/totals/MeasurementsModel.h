@@ -10,6 +10,8 @@
 // the bytes their texts point into.
 class MeasurementsModel final : public SortableRows {
 public:
+    static constexpr int kNoteColumn = 4;
+
     explicit MeasurementsModel(QObject* parent = nullptr);
 
     // Shows `measurements` in place of what was shown, sorted as last asked; never null.
@@ -24,6 +26,7 @@ public:
 
 protected:
     QVariant cell(std::size_t row, int column) const override;
+    QVariant cellRole(std::size_t row, int column, int role) const override;
     bool less(std::size_t a, std::size_t b, int column) const override;
     bool sortsLast(std::size_t row, int column) const override;
 

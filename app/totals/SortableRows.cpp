@@ -31,6 +31,9 @@ QVariant SortableRows::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole) {
         return cell(rowAt(index.row()), index.column());
     }
+    if (QVariant own = cellRole(rowAt(index.row()), index.column(), role); own.isValid()) {
+        return own;
+    }
     if (role == Qt::TextAlignmentRole && index.column() > 0) {
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     }

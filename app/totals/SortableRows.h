@@ -32,6 +32,9 @@ protected:
     void replaceRows(std::size_t rows, const std::function<void()>& replace);
 
     virtual QVariant cell(std::size_t row, int column) const = 0;
+    // What a cell says beside its text (a tooltip, what a screen reader reads, its alignment);
+    // nothing gives the table's own: numbers to the right, the first column to the left.
+    virtual QVariant cellRole(std::size_t, int, int) const { return {}; }
     virtual bool less(std::size_t a, std::size_t b, int column) const = 0;
     // Rows with nothing to sort by in `column` (an unfinished measurement's duration, say): they
     // follow all the others in their own order, whichever way the others are sorted.

@@ -25,9 +25,10 @@ int main(int argc, char** argv) {
         std::vector<journal::Measurement> measurements;
         for (int i = 3; i < argc; ++i) {
             const std::size_t k = static_cast<std::size_t>(i - 3);
+            // Each name its measurement's note too: notes hold the same hostile texts.
             measurements.push_back({argv[i], "01.05.2024 8:00:00", "02.05.2024 9:00:00",
-                                    static_cast<std::int64_t>(k) * 90'061 + 59, 3 * k + 1,
-                                    3 * k + 3});
+                                    static_cast<std::int64_t>(k) * 90'061 + 59, 3 * k + 1, 3 * k + 3, {}, {},
+                                    argv[i]});
         }
         measurements.push_back({argv[3], "03.05.2024 8:00:00", "", std::nullopt,
                                 3 * measurements.size() + 1, 3 * measurements.size() + 1});

@@ -580,7 +580,7 @@ constexpr std::string_view kMark = "\xEF\xBB\xBF";
 TEST(MeasurementsCsv, SmallExportByteForByte) {
     const std::vector<Measurement> measurements{
         {"Опыт 1", "01.05.2024 8:00:00", "01.05.2024 8:02:42", 162, 1, 3},
-        {"Опыт 1", "01.05.2024 9:00:00", "02.05.2024 11:00:01", 93'601, 4, 6},
+        {"Опыт 1", "01.05.2024 9:00:00", "02.05.2024 11:00:01", 93'601, 4, 6, {}, {}, "осадок; 2, мм\nреактив \"Б\""},
         {"Проба \"А\"; 2", "03.05.2024 8:00:00", "", std::nullopt, 7, 7},
     };
     const auto totals = journal::totalsOf(measurements);
@@ -590,10 +590,10 @@ TEST(MeasurementsCsv, SmallExportByteForByte) {
                   "Самое долгое;Самое долгое, с\r\n"
                   "Опыт 1;2;26:02:43;93763;13:01:22;46882;0:02:42;162;26:00:01;93601\r\n"
                   "\r\n"
-                  "Процедура;Начало;Конец;Длительность;Длительность, с\r\n"
-                  "Опыт 1;01.05.2024 8:00:00;01.05.2024 8:02:42;0:02:42;162\r\n"
-                  "Опыт 1;01.05.2024 9:00:00;02.05.2024 11:00:01;26:00:01;93601\r\n"
-                  "\"Проба \"\"А\"\"; 2\";03.05.2024 8:00:00;;;\r\n");
+                  "Процедура;Начало;Конец;Длительность;Длительность, с;Заметка\r\n"
+                  "Опыт 1;01.05.2024 8:00:00;01.05.2024 8:02:42;0:02:42;162;\r\n"
+                  "Опыт 1;01.05.2024 9:00:00;02.05.2024 11:00:01;26:00:01;93601;\"осадок; 2, мм\nреактив \"\"Б\"\"\"\r\n"
+                  "\"Проба \"\"А\"\"; 2\";03.05.2024 8:00:00;;;;\r\n");
     EXPECT_EQ(journal::measurementsCsv(totals, measurements, ','),
               std::string(kMark) +
                   "Процедура,Измерений,Всего,\"Всего, с\",Среднее,\"Среднее, "
@@ -601,10 +601,10 @@ TEST(MeasurementsCsv, SmallExportByteForByte) {
                   "Самое долгое,\"Самое долгое, с\"\r\n"
                   "Опыт 1,2,26:02:43,93763,13:01:22,46882,0:02:42,162,26:00:01,93601\r\n"
                   "\r\n"
-                  "Процедура,Начало,Конец,Длительность,\"Длительность, с\"\r\n"
-                  "Опыт 1,01.05.2024 8:00:00,01.05.2024 8:02:42,0:02:42,162\r\n"
-                  "Опыт 1,01.05.2024 9:00:00,02.05.2024 11:00:01,26:00:01,93601\r\n"
-                  "\"Проба \"\"А\"\"; 2\",03.05.2024 8:00:00,,,\r\n");
+                  "Процедура,Начало,Конец,Длительность,\"Длительность, с\",Заметка\r\n"
+                  "Опыт 1,01.05.2024 8:00:00,01.05.2024 8:02:42,0:02:42,162,\r\n"
+                  "Опыт 1,01.05.2024 9:00:00,02.05.2024 11:00:01,26:00:01,93601,\"осадок; 2, мм\nреактив \"\"Б\"\"\"\r\n"
+                  "\"Проба \"\"А\"\"; 2\",03.05.2024 8:00:00,,,,\r\n");
 }
 
 TEST(MeasurementsCsv, QuotesExactlyTheFieldsThatNeedIt) {
@@ -634,7 +634,7 @@ TEST(MeasurementsCsv, QuotesExactlyTheFieldsThatNeedIt) {
         const std::vector<Measurement> measurements{running(c.name)};
         const std::string sep(1, c.separator);
         const std::string csv = journal::measurementsCsv({}, measurements, c.separator);
-        const std::string row = c.field + sep + "s" + sep + sep + sep + "\r\n";
+        const std::string row = c.field + sep + "s" + sep + sep + sep + sep + "\r\n";
         ASSERT_GE(csv.size(), row.size());
         EXPECT_EQ(csv.substr(csv.size() - row.size()), row);
     }
@@ -650,12 +650,12 @@ TEST(MeasurementsCsv, RefusesSeparatorsThatCannotBeToldApart) {
 TEST(TabSeparated, PastesAsOneCellEachAndNoByteOrderMark) {
     const std::vector<Measurement> measurements{
         {"tab\there", "01.05.2024 8:00:00", "01.05.2024 8:00:05", 5, 1, 3},
-        {"\"quoted\", plain", "01.05.2024 9:00:00", "", std::nullopt, 4, 4},
+        {"\"quoted\", plain", "01.05.2024 9:00:00", "", std::nullopt, 4, 4, {}, {}, "две\nстроки"},
     };
     EXPECT_EQ(journal::measurementsTabSeparated(measurements),
-              "Процедура\tНачало\tКонец\tДлительность\tДлительность, с\r\n"
-              "\"tab\there\"\t01.05.2024 8:00:00\t01.05.2024 8:00:05\t0:00:05\t5\r\n"
-              "\"\"\"quoted\"\", plain\"\t01.05.2024 9:00:00\t\t\t\r\n");
+              "Процедура\tНачало\tКонец\tДлительность\tДлительность, с\tЗаметка\r\n"
+              "\"tab\there\"\t01.05.2024 8:00:00\t01.05.2024 8:00:05\t0:00:05\t5\t\r\n"
+              "\"\"\"quoted\"\", plain\"\t01.05.2024 9:00:00\t\t\t\t\"две\nстроки\"\r\n");
     EXPECT_EQ(
         journal::totalsTabSeparated(journal::totalsOf(measurements)),
         "Процедура\tИзмерений\tВсего\tВсего, с\tСреднее\tСреднее, с\tКратчайшее\tКратчайшее, с\t"

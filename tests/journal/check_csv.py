@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Opens the measurements CSV as a user's script would, with Python's csv module, and checks
-that every cell of its three tables (totals, measurements, days) comes back exactly: names
-holding quotes, either separator, line breaks of each kind, tabs, Cyrillic.
+that every cell of its three tables (totals, measurements, days) comes back exactly: names and
+notes holding quotes, either separator, line breaks of each kind, tabs, Cyrillic.
 Usage: check_csv.py <csv_sample executable>"""
 
 import csv
@@ -15,7 +15,7 @@ NAMES = ["Опыт 1", 'Проба "А"', "a;b", "a,b", "две\r\nстроки"
 
 TOTALS_HEADER = ["Процедура", "Измерений", "Всего", "Всего, с", "Среднее", "Среднее, с",
                  "Кратчайшее", "Кратчайшее, с", "Самое долгое", "Самое долгое, с"]
-MEASUREMENTS_HEADER = ["Процедура", "Начало", "Конец", "Длительность", "Длительность, с"]
+MEASUREMENTS_HEADER = ["Процедура", "Начало", "Конец", "Длительность", "Длительность, с", "Заметка"]
 DAYS_HEADER = ["День", "Измерений", "Всего", "Всего, с"]
 
 
@@ -26,9 +26,10 @@ def hms(seconds):
 def expected_rows():
     durations = [k * 90061 + 59 for k in range(len(NAMES))]
     totals = [[name, "1"] + [hms(s), str(s)] * 4 for name, s in zip(NAMES, durations)]
-    measurements = [[name, "01.05.2024 8:00:00", "02.05.2024 9:00:00", hms(s), str(s)]
+    # Each measurement's note is its name again.
+    measurements = [[name, "01.05.2024 8:00:00", "02.05.2024 9:00:00", hms(s), str(s), name]
                     for name, s in zip(NAMES, durations)]
-    measurements.append([NAMES[0], "03.05.2024 8:00:00", "", "", ""])
+    measurements.append([NAMES[0], "03.05.2024 8:00:00", "", "", "", ""])
     # Every finished one began on the first of May; the running one is not counted.
     days = [["01.05.2024", str(len(NAMES)), hms(sum(durations)), str(sum(durations))]]
     return [TOTALS_HEADER] + totals + [[]] + [MEASUREMENTS_HEADER] + measurements + [[]] + [DAYS_HEADER] + days

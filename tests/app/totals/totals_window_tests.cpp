@@ -29,6 +29,7 @@
 #include "WindowTestSupport.h"
 #include "totals/DateField.h"
 #include "totals/DayTotalsModel.h"
+#include "totals/MeasurementsModel.h"
 #include "totals/ReadableColours.h"
 #include "totals/TotalsWindow.h"
 #include "journal/Recorder.h"
@@ -179,6 +180,7 @@ private slots:
         measure(QStringLiteral("опыт 1"), 5, 3600);
         measure(QStringLiteral("Опыт 1"), 10, 30);
         journal::appendLine(form->session(), "заметка между измерениями");
+        journal::appendLine(form->session(), "реактив \"Б\"; сменили");
         measure(QStringLiteral("Опыт 1 "), 20, 1);
         form->Edit1->setText(QStringLiteral("Опыт 2"));
         clickButton(); // still running
@@ -199,8 +201,15 @@ private slots:
         QCOMPARE(row(totals->TotalsTable, 1), QStringLiteral("опыт 1|1|1:00:00|1:00:00|1:00:00|1:00:00"));
         QCOMPARE(row(totals->TotalsTable, 2), QStringLiteral("Опыт 1 |1|0:00:01|0:00:01|0:00:01|0:00:01"));
         QCOMPARE(totals->MeasurementsTable->model()->rowCount(), 5);
-        QCOMPARE(row(totals->MeasurementsTable, 0), QStringLiteral("Опыт 1|23.03.2011 09:00:00|23.03.2011 09:01:30|0:01:30"));
-        QCOMPARE(row(totals->MeasurementsTable, 4), QStringLiteral("Опыт 2|23.03.2011 09:20:01|идёт|0:00:00"));
+        QCOMPARE(row(totals->MeasurementsTable, 0), QStringLiteral("Опыт 1|23.03.2011 09:00:00|23.03.2011 09:01:30|0:01:30|"));
+        QCOMPARE(row(totals->MeasurementsTable, 4), QStringLiteral("Опыт 2|23.03.2011 09:20:01|идёт|0:00:00|"));
+        // The note under a measurement beside it: on one line in its cell, whole in its tooltip
+        // and to a screen reader.
+        const QModelIndex note = totals->MeasurementsTable->model()->index(2, MeasurementsModel::kNoteColumn);
+        QCOMPARE(note.data().toString(), QStringLiteral("заметка между измерениями · реактив \"Б\"; сменили"));
+        for (const int role : {int(Qt::ToolTipRole), int(Qt::AccessibleTextRole)}) {
+            QCOMPARE(note.data(role).toString(), QStringLiteral("заметка между измерениями\nреактив \"Б\"; сменили"));
+        }
         QVERIFY2(totals->Summary->text().contains(QStringLiteral("не закончено: 1")), qPrintable(totals->Summary->text()));
 
         // The longest total first, by a click on its column's header.
@@ -221,6 +230,12 @@ private slots:
         const QStringList copied = QGuiApplication::clipboard()->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(copied.size(), 2);
         QVERIFY2(copied[1].startsWith(QStringLiteral("опыт 1\t23.03.2011 09:05:00\t23.03.2011 10:05:00\t1:00:00\t3600")), qPrintable(copied[1]));
+        // A note goes with its measurement, one cell however many lines it has.
+        totals->MeasurementsTable->selectRow(2);
+        QTest::keySequence(totals->MeasurementsTable, QKeySequence::Copy);
+        QVERIFY2(QGuiApplication::clipboard()->text().endsWith(
+                     QStringLiteral("\t30\t\"заметка между измерениями\nреактив \"\"Б\"\"; сменили\"\r\n")),
+                 qPrintable(QGuiApplication::clipboard()->text()));
 
         // Never over the journal, whatever the save dialog was told.
         form->MenuItem1->trigger();
