@@ -37,6 +37,22 @@ std::shared_ptr<const JournalPart> partOf(std::shared_ptr<const MeasuredJournal>
     return part(std::move(journal), std::move(measurements));
 }
 
+std::shared_ptr<const JournalPart> holding(const std::shared_ptr<const JournalPart>& whole, const QString& text) {
+    if (text.isEmpty()) {
+        return whole;
+    }
+    const auto holds = [&text](std::string_view bytes) {
+        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).contains(text, Qt::CaseInsensitive);
+    };
+    std::vector<journal::Measurement> found;
+    for (const journal::Measurement& m : whole->measurements) {
+        if (holds(m.name) || holds(m.note)) {
+            found.push_back(m);
+        }
+    }
+    return part(whole->journal, std::move(found));
+}
+
 std::shared_ptr<const JournalPart> narrowedTo(const std::shared_ptr<const JournalPart>& whole,
                                               std::span<const std::int32_t> days) {
     if (days.empty()) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <QString>
+
 #include "journal/DateTimeReading.h"
 #include "journal/Measurements.h"
 #include "journal/Periods.h"
@@ -44,6 +46,9 @@ struct JournalPart {
 // The measurements of `days`, all of them for nothing.
 std::shared_ptr<const JournalPart> partOf(std::shared_ptr<const MeasuredJournal> journal,
                                           std::optional<journal::DayRange> days);
+// The measurements of `part` whose name or note holds `text`, case aside in any alphabet, with
+// their totals and days; all of them for an empty text.
+std::shared_ptr<const JournalPart> holding(const std::shared_ptr<const JournalPart>& part, const QString& text);
 // The measurements of `part` begun on `days` (ascending), all of them for none.
 std::shared_ptr<const JournalPart> narrowedTo(const std::shared_ptr<const JournalPart>& part,
                                               std::span<const std::int32_t> days);

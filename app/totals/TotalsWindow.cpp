@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollBar>
@@ -185,6 +186,18 @@ TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, std::func
     };
     showDateFields(false);
 
+    auto* findRow = new QHBoxLayout();
+    auto* findLabel = new QLabel(QStringLiteral("&Найти:"), this);
+    FindField = new QLineEdit(this);
+    FindField->setAccessibleName(QStringLiteral("Найти в названиях и заметках"));
+    FindField->setPlaceholderText(QStringLiteral("название или слово из заметки"));
+    FindField->setClearButtonEnabled(true);
+    FindField->installEventFilter(this);
+    findLabel->setBuddy(FindField);
+    findRow->addWidget(findLabel);
+    findRow->addWidget(FindField, 1);
+    layout->addLayout(findRow);
+
     totalsModel_ = new ProcedureTotalsModel(this);
     daysModel_ = new DayTotalsModel(settings_, this);
     measurementsModel_ = new MeasurementsModel(this);
@@ -260,6 +273,7 @@ TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, std::func
     }
     connect(DaysTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { runReportingErrors([this] { narrowToSelectedDays(); }); });
+    connect(FindField, &QLineEdit::textChanged, this, [this] { runReportingErrors([this] { applyPeriod(); }); });
 
     refresh();
     // Sized in the fonts and style the window will be shown in, a style sheet's included.
@@ -318,6 +332,14 @@ bool TTotalsWindow::event(QEvent* event) {
 }
 
 bool TTotalsWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Escape in the find field takes its text away before it closes the window.
+    if (watched == FindField && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !FindField->text().isEmpty()) {
+            FindField->clear();
+            return true;
+        }
+    }
     auto* table = qobject_cast<QTableView*>(watched);
     if ((table == TotalsTable || table == DaysTable || table == MeasurementsTable) && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -377,7 +399,7 @@ void TTotalsWindow::follow() {
 
 void TTotalsWindow::applyPeriod() {
     periodDays_ = journal::daysOf(period(), today(), settings_.firstDayOfWeek, {dayOf(FromDate->date()), dayOf(ToDate->date())});
-    period_ = partOf(measured_, periodDays_);
+    period_ = holding(partOf(measured_, periodDays_), FindField->text());
     // The days shown anew, each table sorted as the user left it; the selection of days goes
     // with them, and the period is shown whole.
     daysModel_->show(dayRows(period_));

@@ -18,6 +18,7 @@
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTableView;
 class QTimer;
@@ -54,6 +55,8 @@ public:
     QDateEdit* FromDate;
     QDateEdit* ToDate;
     QLabel* PeriodDates;
+    // Narrows the three tables to the measurements whose name or note holds its text.
+    QLineEdit* FindField;
     QTableView* TotalsTable;
     QTableView* DaysTable;
     QTableView* MeasurementsTable;

@@ -397,6 +397,47 @@ private slots:
 
     // "Обновить" reads the journal into the tables as the user left them: sorted by the same
     // column the same way, the columns as wide as they were.
+    // «Найти» narrows all three tables to the measurements whose name or note holds the text,
+    // case aside in Cyrillic and Latin alike; Escape gives them all back before it closes.
+    void findNarrowsTheTablesToNamesAndNotes() {
+        const auto of = [](const std::string& name, const std::string& day = "14") {
+            return name + " начало: " + day + ".12.2026 9:00:00\r\n            Конец: " + day +
+                   ".12.2026 9:10:00\r\n            Всего веремни:  0:10:00\r\n";
+        };
+        TTotalsWindow* totals =
+            totalsOf(of("Отстаивание") + "Осадок 2 мм\r\n" + of("Alpha", "15") + "реактив сменили\r\n" + of("Титрование", "15"),
+                     2026, 12, 15);
+        const auto column = [](QTableView* table, int c) {
+            QStringList cells;
+            for (int r = 0; r < table->model()->rowCount(); ++r) {
+                cells << table->model()->index(r, c).data().toString();
+            }
+            return cells.join(u',');
+        };
+        struct Case {
+            QString typed, measurements, procedures, days;
+        } cases[] = {
+            {QStringLiteral("осадок"), QStringLiteral("Отстаивание"), QStringLiteral("Отстаивание"), QStringLiteral("14.12.2026")},
+            {QStringLiteral("ТИТР"), QStringLiteral("Титрование"), QStringLiteral("Титрование"), QStringLiteral("15.12.2026")},
+            {QStringLiteral("ALPHA"), QStringLiteral("Alpha"), QStringLiteral("Alpha"), QStringLiteral("15.12.2026")},
+            {QStringLiteral("НИЕ"), QStringLiteral("Отстаивание,Титрование"), QStringLiteral("Отстаивание,Титрование"),
+             QStringLiteral("14.12.2026,15.12.2026")},
+            {QStringLiteral("нет такого"), QString(), QString(), QString()},
+        };
+        for (const Case& c : cases) {
+            totals->FindField->setText(c.typed);
+            QCOMPARE(column(totals->MeasurementsTable, 0), c.measurements);
+            QCOMPARE(column(totals->TotalsTable, 0), c.procedures);
+            QCOMPARE(column(totals->DaysTable, 0), c.days);
+        }
+        totals->FindField->setFocus();
+        QTest::keyClick(totals->FindField, Qt::Key_Escape);
+        QVERIFY(totals->isVisible());
+        QCOMPARE(column(totals->MeasurementsTable, 0), QStringLiteral("Отстаивание,Alpha,Титрование"));
+        QTest::keyClick(totals->FindField, Qt::Key_Escape);
+        QVERIFY(!totals->isVisible());
+    }
+
     void refreshKeepsEachTablesSortAndColumns() {
         const auto measure = [this](const QString& name, int startMinute, int seconds) {
             form->Edit1->setText(name);
