@@ -86,7 +86,7 @@ click_load
 
 xdotool mousemove --window "$window" 192 10 click 1   # "Итоги…"
 wait_for "the totals window" 90 totals_shown
-timeout 10 xdotool windowfocus --sync "$totals" key shift+Tab   # from the procedures to the period
+timeout 10 xdotool windowfocus --sync "$totals" key alt+Cyrillic_ie   # П&ериод: the period has the keyboard
 choose_and_save 1 "${offered[0]}" today     # "Сегодня"
 choose_and_save 2 "${offered[1]}" week      # "Вчера", then "Эта неделя"
 kill "$program_pid"
