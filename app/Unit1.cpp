@@ -459,8 +459,8 @@ void TForm1::FormShow() {
 void TForm1::MenuItem1Click() {
     // A save never takes away what the window did not see: another writer's change is joined first.
     const std::optional<journal::FileStamp> before = journal::stampOf(journal::kJournalFileName);
-    if (std::optional<std::string> outside = outsideChange(before)) {
-        takeIn(std::move(*outside), before.value_or(journal::FileStamp{}));
+    if (OutsideChange outside = outsideChange(before); outside.bytes) {
+        takeIn(std::move(*outside.bytes), before.value_or(journal::FileStamp{}));
     }
     // Saved over a research.txt this window never loaded: the save keeps the old one among the
     // earlier versions, and the notice joins it back with a click.
@@ -601,21 +601,21 @@ TForm1::Loaded TForm1::showInPlace(std::string bytes, journal::VersionReason rea
     return Loaded::Shown;
 }
 
-std::optional<std::string> TForm1::outsideChange(const std::optional<journal::FileStamp>& stamp) const {
+TForm1::OutsideChange TForm1::outsideChange(const std::optional<journal::FileStamp>& stamp) const {
     const std::optional<JournalSession::Base>& base = session_->base();
     if (!base || stamp == base->stamp) {
-        return std::nullopt;
+        return {};
     }
     std::string bytes;
     try {
         bytes = keeper_->read();
     } catch (const journal::JournalFileError&) {
-        return std::nullopt; // gone or unreadable: a save says so, a load too
+        return {std::nullopt, true}; // gone or held: a save says so, a load too
     }
     if (bytes.size() == base->bytes.size() && journal::piecesBeginWith(base->bytes.views(), bytes)) {
-        return std::nullopt;
+        return {};
     }
-    return bytes;
+    return {std::move(bytes)};
 }
 
 void TForm1::takeOutsideChange() {
@@ -623,8 +623,13 @@ void TForm1::takeOutsideChange() {
         return; // the load reads the file itself
     }
     const std::optional<journal::FileStamp> stamp = journal::stampOf(journal::kJournalFileName);
-    if (std::optional<std::string> outside = outsideChange(stamp)) {
-        takeIn(std::move(*outside), stamp.value_or(journal::FileStamp{}));
+    OutsideChange outside = outsideChange(stamp);
+    if (outside.bytes) {
+        takeIn(std::move(*outside.bytes), stamp.value_or(journal::FileStamp{}));
+    } else if (outside.unread) {
+        // Not read, so not known: the watch looks again at its next poll. Taken as seen, a
+        // change another writer was still saving would be lost to this window's next save.
+        watch_->know(session_->base()->stamp);
     } else if (session_->base() && stamp) {
         session_->markStamp(*stamp);
     }

@@ -146,10 +146,15 @@ private:
     // unsaved changes shows the file; one with them joins the file's changes since the base
     // into its own (journal::joinedByLines). Nothing without a base, or with the bytes of it.
     void takeOutsideChange();
-    // The file's bytes when they differ from the base; none when they do not, or there is no
-    // base or no file. `stamp`: the file's, read once by the caller before the bytes, and
-    // taken as theirs.
-    std::optional<std::string> outsideChange(const std::optional<journal::FileStamp>& stamp) const;
+    // What research.txt holds against the base: its bytes when they differ; none when they do
+    // not, or there is no base or no file, and none but `unread` when it could not be read
+    // now (under Windows another writer holds it while it saves). `stamp`: the file's, read
+    // once by the caller before the bytes, and taken as theirs.
+    struct OutsideChange {
+        std::optional<std::string> bytes;
+        bool unread = false;
+    };
+    OutsideChange outsideChange(const std::optional<journal::FileStamp>& stamp) const;
     // Shows `bytes`, research.txt as another writer left it, as takeOutsideChange says.
     void takeIn(std::string bytes, const journal::FileStamp& stamp);
     // Joins each sync engine's conflict copy of research.txt in the folder into the journal

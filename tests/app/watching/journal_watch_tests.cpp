@@ -12,6 +12,10 @@
 #include <memory>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "AppTestMain.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
@@ -114,6 +118,23 @@ private slots:
 
     // Two windows in one folder: each measures and saves, and research.txt ends with both; the
     // one that saved first, saved and unchanged, shows the other's measurement too.
+#ifdef _WIN32
+    // Another writer holds the file without sharing while it saves: the change is not read,
+    // so not taken as seen, and is read once the file is let go. Taken as seen, it was lost
+    // to this window's next save.
+    void aFileHeldWhileItIsSavedIsReadOnceLetGo() {
+        testsupport::writeFile("research.txt", "yesterday\r\n");
+        form->MenuItem2Click();
+        testsupport::writeFile("research.txt", "yesterday\r\n" + kAlpha);
+        HANDLE held = CreateFileW(L"research.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        QVERIFY(held != INVALID_HANDLE_VALUE);
+        form->journalWatch().look();
+        QCOMPARE(form->session().text(), std::string("yesterday\r\n"));
+        CloseHandle(held);
+        QTRY_VERIFY_WITH_TIMEOUT(form->session().text() == "yesterday\r\n" + kAlpha, kSeenMs);
+    }
+#endif
+
     void twoWindowsInOneFolderKeepBothMeasurements() {
         testsupport::writeFile("research.txt", "yesterday\r\n");
         TForm1 other(window->clock, windowtest::russianSettings(), window->scratch.path() / "data" / "recovery");
