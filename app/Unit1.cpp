@@ -518,10 +518,21 @@ void TForm1::joinConflictCopies() {
     // One that could not be read or joined is said once, not at every look: it stays in the folder.
     std::vector<std::pair<std::filesystem::path, std::string>> copies;
     for (const std::filesystem::path& copy : journal::conflictCopiesIn(std::filesystem::current_path())) {
-        if (unjoinedCopies_.insert(copy).second) {
-            std::string bytes = journal::readWholeFile(copy, journal::pathText(copy));
-            unjoinedCopies_.erase(copy);
-            copies.emplace_back(copy, std::move(bytes));
+        if (unjoinedCopies_.contains(copy)) {
+            continue;
+        }
+        try {
+            copies.emplace_back(copy, journal::readWholeFile(copy, journal::pathText(copy)));
+            unreadCopies_.erase(copy);
+        } catch (const journal::JournalFileError&) {
+            // Another window on the folder may have joined and taken it meanwhile, or hold it
+            // as it does: looked at again at the next look, and said only when it still cannot
+            // be read then.
+            std::error_code ec;
+            if (std::filesystem::exists(copy, ec) && !unreadCopies_.insert(copy).second) {
+                unjoinedCopies_.insert(copy);
+                throw;
+            }
         }
     }
     // Only once the window is in step with research.txt, looked at after the copies were read:

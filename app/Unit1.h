@@ -191,6 +191,8 @@ private:
     ChangeNotice* notice_;
     // Conflict copies tried and not joined (unreadable, refused, not kept): left alone.
     std::set<std::filesystem::path> unjoinedCopies_;
+    // Conflict copies that could not be read at the last look.
+    std::set<std::filesystem::path> unreadCopies_;
     // Takes the folder's note away once the journal holds anything.
     QMetaObject::Connection folderNote_;
 };

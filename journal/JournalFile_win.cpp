@@ -175,7 +175,10 @@ FileStamp writeFileAtomically(const fs::path& path, BytePieces bytes, std::strin
 }
 
 std::string readWholeFile(const fs::path& path, std::string_view displayName, std::uintmax_t limit) {
-    Handle in{CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    // Other readers may read it meanwhile (two windows on one folder read the same file at the
+    // same notice); no writer may change it under the read.
+    Handle in{CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                          nullptr)};
     LARGE_INTEGER size{};
     if (in.h == INVALID_HANDLE_VALUE || !GetFileSizeEx(in.h, &size)) {
         failOpen(displayName);
