@@ -237,9 +237,19 @@ void useLibrary() {
     check(initialized, "Журналы не объединены");
 }
 
-} // namespace
-
-namespace {
+// How many bytes `a` and `b` share from their start, up to `limit`: in blocks, as sameFromEnd
+// compares their ends, then byte by byte in the block that differs.
+std::size_t sameFromStart(std::string_view a, std::string_view b, std::size_t limit) {
+    constexpr std::size_t kBlock = 65536;
+    std::size_t at = 0;
+    while (at + kBlock <= limit && std::memcmp(a.data() + at, b.data() + at, kBlock) == 0) {
+        at += kBlock;
+    }
+    while (at < limit && a[at] == b[at]) {
+        ++at;
+    }
+    return at;
+}
 
 // Two journals' differing middle: what lies between the whole lines they begin with alike and
 // those they end with alike.
@@ -250,9 +260,7 @@ struct Middles {
 
 Middles middlesOf(std::string_view first, std::string_view second) {
     const std::size_t shortest = std::min(first.size(), second.size());
-    const std::size_t same = static_cast<std::size_t>(
-        std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(shortest), second.begin()).first -
-        first.begin());
+    const std::size_t same = sameFromStart(first, second, shortest);
     const std::size_t lastBreak = first.substr(0, same).rfind('\n');
     const std::size_t head = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
     std::size_t tail = sameFromEnd(first, second, shortest - head);
@@ -289,7 +297,7 @@ std::size_t lineAfterChange(std::string_view before, std::string_view after, std
     }
     const std::size_t beforeLines = breaksIn(middles.first);
     const std::size_t afterLines = breaksIn(middles.second);
-    std::size_t at = line - headLines;
+    const std::size_t at = line - headLines;
     if (at >= beforeLines) {
         return line + afterLines - beforeLines;
     }
