@@ -602,6 +602,9 @@ TForm1::Loaded TForm1::showInPlace(std::string bytes, journal::VersionReason rea
         if (!prepared) {
             return Loaded::Stopped;
         }
+        if (reason == journal::VersionReason::Load) {
+            prepared->isOnDisk();
+        }
         const WaitCursor waiting;
         const QStringList names = ProcedureNameCompleter::namesOf(prepared->bytes());
         // Whether there are unsaved changes is asked now: nothing could make any meanwhile.

@@ -189,6 +189,7 @@ struct JournalSession::Preparation::Parts {
     std::optional<JournalBuild> build;
     std::vector<JournalRuns::Run> runs;
     bool finished = false;
+    bool onDisk = false;
 
     ~Parts() {
         build.reset();
@@ -214,6 +215,8 @@ void JournalSession::Preparation::finish() {
 }
 
 const std::string& JournalSession::Preparation::bytes() const { return parts_->bytes; }
+
+void JournalSession::Preparation::isOnDisk() { parts_->onDisk = true; }
 
 std::unique_ptr<JournalSession::Preparation> JournalSession::prepare(std::string bytes) {
     auto parts = std::make_unique<Preparation::Parts>();
@@ -250,6 +253,9 @@ void JournalSession::replace(std::unique_ptr<Preparation> prepared, bool keepPla
     const bool untouched = history_->untouched();
     history_->add(caret(), std::exchange(parts.document, nullptr).data());
     history_->shownAnew(std::move(parts.runs), parts.marked.byteOrderMark);
+    if (parts.onDisk) {
+        history_->markSaved();
+    }
     prepared.reset();
     int newCaret = 0;
     if (keepPlace) {

@@ -83,6 +83,10 @@ public:
         void finish();
         // The journal's bytes, as given to prepare().
         const std::string& bytes() const;
+        // The bytes are research.txt's as read: shown, they count as saved from the first
+        // moment, never unsaved for an instant in between (a title marked so meanwhile tells
+        // of a change nobody made, and the recovery copy would start writing one).
+        void isOnDisk();
 
     private:
         friend class JournalSession;

@@ -4,6 +4,7 @@
 // its own journal; either is one step to undo, said in the notice line.
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 
@@ -76,8 +77,12 @@ private slots:
     void anOutsideChangeIsShownOrJoinedAsOneStep() {
         QFETCH(int, way);
         QFETCH(bool, unsaved);
+        // research.txt's own bytes, loaded or taken in, are never shown unsaved, not for an
+        // instant: a title marked meanwhile told of a change nobody made.
+        QSignalSpy modified(&form->session(), &JournalSession::modifiedChanged);
         testsupport::writeFile("research.txt", "yesterday\r\n");
         form->MenuItem2Click();
+        QVERIFY(modified.isEmpty());
         if (unsaved) {
             form->Memo1->setFocus();
             QTest::keyClick(form->Memo1, Qt::Key_End, Qt::ControlModifier);
@@ -90,6 +95,7 @@ private slots:
         const std::string expected = unsaved ? "yesterday\r\n" + kAlpha + "осадок" : "yesterday\r\n" + kAlpha;
         QTRY_VERIFY_WITH_TIMEOUT(form->session().text() == expected, kSeenMs);
         QCOMPARE(form->session().hasUnsavedChanges(), unsaved);
+        QCOMPARE(modified.count(), unsaved ? 1 : 0);
         QCOMPARE(testsupport::readFile("research.txt"), "yesterday\r\n" + kAlpha); // the window writes nothing
         const QString said = form->changeNotice().text();
         QVERIFY2(said.startsWith(QStringLiteral("«research.txt» изменён другой программой в ")) &&
