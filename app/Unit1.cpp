@@ -25,6 +25,7 @@
 #include "errorbox/Question.h"
 #include "controls/FormFit.h"
 #include "controls/KeyboardMenuBar.h"
+#include "controls/WaitCursor.h"
 #include "loading/FolderJournalNote.h"
 #include "loading/JournalLoading.h"
 #include "loading/LoadRefusal.h"
@@ -58,15 +59,6 @@
 TForm1* Form1 = nullptr;
 
 namespace {
-
-// The wait cursor for as long as it lives, however the work it covers ends.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // How many of the folder's newest earlier versions a conflict copy's base is looked for among:
 // the journal both came from was kept by one of the last saves, if at all.
@@ -714,6 +706,7 @@ void TForm1::MenuItem4Click() {
         // Beside the main window, not over it: the journal stays in reach while it is open.
         totals_ = new TTotalsWindow([this] { return session_->text(); }, [this] { return session_->recorderState(); },
                                     clock_, settings_, this);
+        totals_->setProgramName(running_->idleTitle());
         totals_->setAttribute(Qt::WA_DeleteOnClose);
         placeBeside(*totals_, *this, *Button1);
     }

@@ -1,7 +1,8 @@
 // The totals of a period chosen in the totals window of a 30 MB journal (some 220,000
 // measurements over ten years), timed from the choice to the three tables painted: the
 // absolute figure the window answers in, reported rather than held to a floor, beside the
-// reading of the whole journal that "Обновить" does.
+// reading of the whole journal that "Обновить" does; and the PDF report of this month and of
+// this year, from what the window shows to the file's bytes.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "totals/TotalsReport.h"
 #include "totals/TotalsWindow.h"
 
 namespace {
@@ -63,6 +65,24 @@ int main(int argc, char** argv) {
         refresh.push_back(timed([&] { window.refresh(); }));
         QCoreApplication::processEvents();
     }
+    const auto reportOf = [&](journal::Period period, std::vector<double>& times, int& pages) {
+        window.showPeriod(period);
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            const std::string pdf = totalsReportPdf(window.report());
+            times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+            pages = 0;
+            for (std::size_t at = pdf.find("/Type /Page\n"); at != std::string::npos; at = pdf.find("/Type /Page\n", at + 1)) {
+                ++pages;
+            }
+        }
+        return window.MeasurementsTable->model()->rowCount();
+    };
+    std::vector<double> monthReport, yearReport;
+    int monthPages = 0, yearPages = 0;
+    const int monthRows = reportOf(journal::Period::ThisMonth, monthReport, monthPages);
+    const int yearRows = reportOf(journal::Period::ThisYear, yearReport, yearPages);
     window.showPeriod(journal::Period::ThisWeek);
     std::printf("measurements in this week: %d of the journal's\n", window.MeasurementsTable->model()->rowCount());
     std::printf("%-44s %10s %10s\n", "command, to the tables painted (median of 7)", "ms", "goal");
@@ -70,5 +90,9 @@ int main(int argc, char** argv) {
                 median(week) < 100 ? "ok" : "OVER");
     std::printf("%-44s %10.1f %10s\n", "\"Все записи\" chosen", median(everything), "");
     std::printf("%-44s %10.1f %10s\n", "\"Обновить\" (the journal read again)", median(refresh), "");
+    std::printf("%-44s %10.1f %10s %d measurements, %d pages\n", "PDF report of this month (median of 3)",
+                median(monthReport), "", monthRows, monthPages);
+    std::printf("%-44s %10.1f %10s %s, %d measurements, %d pages\n", "PDF report of this year (median of 3)",
+                median(yearReport), "< 1000", median(yearReport) < 1000 ? "ok" : "OVER", yearRows, yearPages);
     return 0;
 }

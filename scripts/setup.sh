@@ -9,7 +9,7 @@ build=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev l
 run=(qt6-qpa-plugins fonts-dejavu-core qt6-translations-l10n)
 test=(libgtest-dev xvfb xauth xdotool xclip imagemagick desktop-file-utils appstream
       dbus-x11 dbus-daemon at-spi2-core python3 python3-pyatspi util-linux locales xxd dpkg-dev lintian
-      openbox tint2 faketime syncthing iproute2
+      openbox tint2 faketime syncthing iproute2 poppler-utils
       binutils-mingw-w64-x86-64)
 # bc: the bench scripts work out their ratios with it.
 bench=(libbenchmark-dev bc)
@@ -17,7 +17,7 @@ icons=(librsvg2-bin icoutils)
 fuzz=(clang-14 libclang-rt-14-dev)
 # The Windows build's tests under Wine; scripts/windows-sdk.sh installs the cross compilers.
 windows=(wine wine64 python3-pefile xvfb xauth xdotool xclip imagemagick python3 locales nsis zip unzip
-         openbox tint2 faketime)
+         openbox tint2 faketime poppler-utils)
 windows_package=(nsis zip)
 # Building Qt for Windows (scripts/windows-sdk.sh): the cross compilers, and the host's Qt tools
 # and CMake files of the same version.

@@ -23,6 +23,8 @@ public:
     // The unfinished measurement whose start line is `line` is the one running now, for
     // `seconds` so far; none runs when nothing is given.
     void showRunning(std::optional<std::size_t> line, std::int64_t seconds);
+    std::optional<std::size_t> runningLine() const { return runningLine_; }
+    std::int64_t runningSeconds() const { return runningSeconds_; }
 
 protected:
     QVariant cell(std::size_t row, int column) const override;

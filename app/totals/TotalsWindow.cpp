@@ -38,6 +38,8 @@
 #include "DayTotalsModel.h"
 #include "MeasuredJournal.h"
 #include "MeasurementsModel.h"
+#include "TotalsReport.h"
+#include "controls/WaitCursor.h"
 #include "DateField.h"
 #include "ProcedureTotalsModel.h"
 #include "ReadableColours.h"
@@ -225,6 +227,7 @@ TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, std::func
     RefreshButton = buttons->addButton(QStringLiteral("Обновить"), QDialogButtonBox::ActionRole);
     CopyButton = buttons->addButton(QStringLiteral("Копировать"), QDialogButtonBox::ActionRole);
     SaveButton = buttons->addButton(QStringLiteral("Сохранить CSV…"), QDialogButtonBox::ActionRole);
+    ReportButton = buttons->addButton(QStringLiteral("Сохранить PDF…"), QDialogButtonBox::ActionRole);
     CloseButton = buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::RejectRole);
     layout->addWidget(buttons);
     bindReportingErrors(RefreshButton, &QPushButton::clicked, this, &TTotalsWindow::refresh);
@@ -234,9 +237,14 @@ TTotalsWindow::TTotalsWindow(std::function<std::string()> journalText, std::func
     auto* save = new QShortcut(QKeySequence::Save, this);
     bindReportingErrors(save, &QShortcut::activated, this, &TTotalsWindow::askAndSaveCsv);
     SaveButton->setToolTip(save->key().toString(QKeySequence::NativeText));
+    // A report is what one prints: the keys of printing.
+    bindReportingErrors(ReportButton, &QPushButton::clicked, this, &TTotalsWindow::askAndSaveReport);
+    auto* print = new QShortcut(QKeySequence::Print, this);
+    bindReportingErrors(print, &QShortcut::activated, this, &TTotalsWindow::askAndSaveReport);
+    ReportButton->setToolTip(print->key().toString(QKeySequence::NativeText));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // Enter in a table is no command here; "Закрыть" is Escape.
-    for (QPushButton* button : {RefreshButton, CopyButton, SaveButton, CloseButton}) {
+    for (QPushButton* button : {RefreshButton, CopyButton, SaveButton, ReportButton, CloseButton}) {
         button->setAutoDefault(false);
     }
     // Ctrl+C copies rows from the table that has the keyboard, not the one cell a table copies.
@@ -484,6 +492,9 @@ void TTotalsWindow::showSummary() {
         summary += QStringLiteral(" Не прочитано (исправлено вручную?): %1, строки %2.")
                        .arg(number(read.unreadable.size()), listOfLines(lines));
     }
+    if (!FindField->text().isEmpty()) {
+        summary += QStringLiteral(" ") + searchSaid();
+    }
     Summary->setText(summary);
 }
 
@@ -532,7 +543,7 @@ void TTotalsWindow::copyRows() {
 
 char TTotalsWindow::csvSeparator() { return QLocale::system().decimalPoint() == QStringLiteral(",") ? ';' : ','; }
 
-void TTotalsWindow::saveCsv(const QString& path) const {
+void TTotalsWindow::refuseTheJournal(const QString& path) {
     // A save dialog lets anything be replaced after a question; never the journal itself, which
     // is nowhere else.
     std::error_code unknown;
@@ -540,28 +551,65 @@ void TTotalsWindow::saveCsv(const QString& path) const {
         throw std::runtime_error("Итоги не сохранены: «" + QDir::toNativeSeparators(path).toStdString() +
                                  "» — это сам журнал, и он остался прежним. Выберите другое имя файла.");
     }
+}
+
+void TTotalsWindow::saveCsv(const QString& path) const {
+    refuseTheJournal(path);
     // What the window shows: with days selected, the procedures and measurements are already
     // those of these days, and so are the days written.
     const bool daysSelected = DaysTable->selectionModel()->hasSelection();
     const std::string csv = journal::measurementsCsv(totalsInViewOrder(false), measurementsInViewOrder(false),
                                                      daysInViewOrder(daysSelected), settings_, csvSeparator());
     journal::writeFileAtomically(toFilePath(path), csv, QDir::toNativeSeparators(path).toStdString());
-    lastCsvFolder() = QFileInfo(path).absolutePath();
+    lastSaveFolder() = QFileInfo(path).absolutePath();
 }
 
-QString& TTotalsWindow::lastCsvFolder() {
+TotalsReport TTotalsWindow::report() const {
+    TotalsReport report;
+    const QString dates = PeriodDates->text();
+    report.period = dates.isEmpty() ? PeriodBox->currentText() : PeriodBox->currentText() + QStringLiteral(": ") + dates;
+    const bool daysSelected = DaysTable->selectionModel()->hasSelection();
+    if (daysSelected) {
+        report.narrowed << QStringLiteral("Только выбранные дни: %1.")
+                               .arg(DaysTable->selectionModel()->selectedRows().size());
+    }
+    if (!FindField->text().isEmpty()) {
+        report.narrowed << searchSaid();
+    }
+    report.program = programName_;
+    report.made = clock_.now();
+    report.settings = settings_;
+    report.totals = totalsInViewOrder(false);
+    report.days = daysInViewOrder(daysSelected);
+    report.measurements = measurementsInViewOrder(false);
+    report.runningLine = measurementsModel_->runningLine();
+    report.runningSeconds = measurementsModel_->runningSeconds();
+    return report;
+}
+
+void TTotalsWindow::saveReport(const QString& path) const {
+    refuseTheJournal(path);
+    journal::writeFileAtomically(toFilePath(path), totalsReportPdf(report()), QDir::toNativeSeparators(path).toStdString());
+    lastSaveFolder() = QFileInfo(path).absolutePath();
+}
+
+QString TTotalsWindow::searchSaid() const {
+    return QStringLiteral("Только измерения, в названии или заметке которых есть «%1».").arg(FindField->text());
+}
+
+QString& TTotalsWindow::lastSaveFolder() {
     // For this run only: the program keeps no settings of its own.
     static QString folder;
     return folder;
 }
 
-QString TTotalsWindow::csvDialogStart() const {
-    const QString& last = lastCsvFolder();
+QString TTotalsWindow::saveDialogStart(const QString& extension) const {
+    const QString& last = lastSaveFolder();
     const QDir folder = !last.isEmpty() && QFileInfo(last).isDir() ? QDir(last) : QDir::current();
-    return folder.filePath(suggestedFileName());
+    return folder.filePath(suggestedFileName(extension));
 }
 
-QString TTotalsWindow::suggestedFileName() const {
+QString TTotalsWindow::suggestedFileName(const QString& extension) const {
     std::vector<std::int32_t> selected;
     for (const QModelIndex& index : DaysTable->selectionModel()->selectedRows()) {
         selected.push_back(daysModel_->at(daysModel_->rowAt(index.row())).day);
@@ -578,18 +626,27 @@ QString TTotalsWindow::suggestedFileName() const {
         }
     }
     if (!days) {
-        return QStringLiteral("итоги.csv");
+        return QStringLiteral("итоги.%1").arg(extension);
     }
     if (days->first == days->last) {
-        return QStringLiteral("итоги %1.csv").arg(isoDate(days->first));
+        return QStringLiteral("итоги %1.%2").arg(isoDate(days->first), extension);
     }
-    return QStringLiteral("итоги %1 - %2%3.csv").arg(isoDate(days->first), isoDate(days->last), some);
+    return QStringLiteral("итоги %1 - %2%3.%4").arg(isoDate(days->first), isoDate(days->last), some, extension);
 }
 
 void TTotalsWindow::askAndSaveCsv() {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить итоги"), csvDialogStart(),
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить итоги"), saveDialogStart(),
                                                       QStringLiteral("CSV (*.csv)"));
     if (!path.isEmpty()) {
         saveCsv(path);
+    }
+}
+
+void TTotalsWindow::askAndSaveReport() {
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить отчёт"),
+                                                      saveDialogStart(QStringLiteral("pdf")), QStringLiteral("PDF (*.pdf)"));
+    if (!path.isEmpty()) {
+        const WaitCursor waiting;
+        saveReport(path);
     }
 }

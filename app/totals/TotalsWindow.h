@@ -24,6 +24,7 @@ class QTableView;
 class QTimer;
 struct JournalPart;
 struct MeasuredJournal;
+struct TotalsReport;
 class DayTotalsModel;
 class MeasurementsModel;
 class ProcedureTotalsModel;
@@ -33,7 +34,8 @@ class ProcedureTotalsModel;
 // the procedures and measurements to them. It reads the journal when opened and on
 // "Обновить", never on every key: reading a long journal takes a noticeable moment; choosing
 // another period reads nothing again. "Копировать" puts rows on the clipboard as
-// tab-separated text; "Сохранить CSV…" writes the three tables as shown to a file.
+// tab-separated text; "Сохранить CSV…" writes the three tables as shown to a file, and
+// "Сохранить PDF…" makes a report of them to hand in or print.
 class TTotalsWindow : public QDialog {
     Q_OBJECT
 
@@ -64,6 +66,7 @@ public:
     QPushButton* RefreshButton;
     QPushButton* CopyButton;
     QPushButton* SaveButton;
+    QPushButton* ReportButton;
     QPushButton* CloseButton;
 
     // Reads the journal again.
@@ -76,12 +79,15 @@ public:
     journal::Period period() const;
     // The days of the period shown, nothing for the whole journal.
     std::optional<journal::DayRange> periodDays() const;
-    // What "Сохранить CSV…" offers to name the file: with the dates of the days selected, or
-    // else of the period.
-    QString suggestedFileName() const;
-    // Where the save dialog opens: the suggested name in the folder the last CSV of this run
-    // went to, or else in the current folder.
-    QString csvDialogStart() const;
+    // The program's name and version, for the report's pages.
+    void setProgramName(const QString& name) { programName_ = name; }
+
+    // What "Сохранить CSV…" (or, with "pdf", "Сохранить PDF…") offers to name the file: with
+    // the dates of the days selected, or else of the period.
+    QString suggestedFileName(const QString& extension = QStringLiteral("csv")) const;
+    // Where the save dialog opens: the suggested name in the folder the last CSV or report of
+    // this run went to, or else in the current folder.
+    QString saveDialogStart(const QString& extension = QStringLiteral("csv")) const;
 
     // What "Копировать" puts on the clipboard: the rows selected in the table used last, or the
     // whole table of procedures when none is selected there. Tab-separated, with a header row.
@@ -95,13 +101,23 @@ public:
     // ';' or ',' for the user's decimal separator.
     static char csvSeparator();
 
+    // What the window shows, as a report: the period, what narrows it, the three tables.
+    TotalsReport report() const;
+    // The report as a PDF, written atomically to `path`.
+    void saveReport(const QString& path) const;
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void askAndSaveCsv();
-    static QString& lastCsvFolder();
+    void askAndSaveReport();
+    // Throws when `path` is research.txt itself.
+    static void refuseTheJournal(const QString& path);
+    static QString& lastSaveFolder();
+    // What the search narrows the tables to, in words.
+    QString searchSaid() const;
     void applyPeriod();
     void narrowToSelectedDays();
     void showPart(const std::shared_ptr<const JournalPart>& part);
@@ -117,6 +133,7 @@ private:
     std::function<journal::RecorderState()> running_;
     const journal::Clock& clock_;
     const journal::RegionalSettings settings_;
+    QString programName_;
     journal::RegionalSettings rangeSettings_; // settings_ with four-digit years
     ProcedureTotalsModel* totalsModel_;
     DayTotalsModel* daysModel_;

@@ -3,7 +3,9 @@
 # earlier days put into research.txt before it, and "Сегодня" and "Эта неделя" chosen from the
 # keyboard in "Итоги…" and saved as CSV under the name offered; the procedures' totals must be
 # those of the days each period holds (weeks from Monday, as the Russian locale has them), and
-# the name must carry the period's dates.
+# the name must carry the period's dates. A note typed under today's earlier measurement comes
+# back in the CSV as one cell, and the week's PDF report (Ctrl+P) holds the period, the
+# measurements, the note and the page numbers, read back by a PDF reader.
 # Usage: e2e_totals.sh PROGRAM
 # With a launcher (E2E_LAUNCHER=wine), the Windows program runs under it.
 set -euo pipefail
@@ -13,14 +15,16 @@ source "$(dirname "$0")/lib.sh"
 
 totals_shown() { program_alive; totals=$(totals_window); }
 
-# The save dialog of the totals, by id.
+# The save dialog of the totals (or, titled so, another), by id.
+# Usage: save_dialog [TITLE]
 save_dialog() {
-    local id
-    for id in $(look search --onlyvisible --pid "$program_pid" --name "^Сохранить итоги$"); do
-        [[ "$(look getwindowname "$id")" == "Сохранить итоги" ]] && echo "$id" && return 0
+    local id title=${1:-Сохранить итоги}
+    for id in $(look search --onlyvisible --pid "$program_pid" --name "^$title\$"); do
+        [[ "$(look getwindowname "$id")" == "$title" ]] && echo "$id" && return 0
     done
     return 1
 }
+report_dialog() { save_dialog "Сохранить отчёт"; }
 
 # Chooses the period N places down from the one shown (the period has the keyboard) and saves its totals under the name the
 # dialog offers, which must be FILE; its procedures must be those of $work/expected.NAME: one
@@ -73,6 +77,8 @@ for back, seconds in earlier:
     lines += ["older начало: %s 00:00:01" % day,
               "            Конец: %s 00:00:02" % day,
               "            Всего веремни:  %d:%02d:%02d" % (seconds // 3600, seconds // 60 % 60, seconds % 60)]
+    if back == 0:
+        lines.append("осадок 2 мм; «реактив», \"новый\"")
 data = open(path, "rb").read()
 open(path, "wb").write(("\r\n".join(lines) + "\r\n").encode() + data)
 week = sum(s for back, s in earlier if today - datetime.timedelta(days=back) >= monday)
@@ -89,6 +95,30 @@ wait_for "the totals window" 90 totals_shown
 timeout 10 xdotool windowfocus --sync "$totals" key alt+Cyrillic_ie   # П&ериод: the period has the keyboard
 choose_and_save 1 "${offered[0]}" today     # "Сегодня"
 choose_and_save 2 "${offered[1]}" week      # "Вчера", then "Эта неделя"
+note='осадок 2 мм; «реактив», "новый"'
+python3 - "${offered[1]}" "$note" <<'PY' || fail "the note is not one cell of its measurement in ${offered[1]}"
+import csv, io, sys
+text = open(sys.argv[1], encoding="utf-8-sig", newline="").read()
+measurements = text.split("\r\n\r\n")[1]
+separator = measurements[len("Процедура")]
+rows = list(csv.reader(io.StringIO(measurements, newline=""), delimiter=separator))
+assert rows[0][-1] == "Заметка", rows[0]
+assert [row[-1] for row in rows[1:] if row[-1]] == [sys.argv[2]], rows
+PY
+
+timeout 10 xdotool windowfocus --sync "$totals" 2>/dev/null || true
+xdotool key ctrl+p                          # "Сохранить PDF…"
+answer_window "the report's save dialog" report_dialog Return
+report=${offered[1]%.csv}.pdf
+wait_for_file "$report"
+pdftotext -layout "$report" "$work/report.txt"
+for said in "Итоги измерений" "Эта неделя: " probe older "$note" "Страница 1 из "; do
+    grep -qF -- "$said" "$work/report.txt" || fail "$report lacks '$said': $(cat "$work/report.txt")"
+done
+pdffonts "$report" >"$work/fonts"
+if awk 'NR > 2 && $(NF - 4) != "yes"' "$work/fonts" | grep . >/dev/null; then
+    fail "$report has fonts not embedded: $(cat "$work/fonts")"
+fi
 kill "$program_pid"
 wait "$program_pid" 2>/dev/null || true
 echo "1 passed, 0 failed"

@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -426,6 +428,8 @@ private slots:
         };
         for (const Case& c : cases) {
             totals->FindField->setText(c.typed);
+            QVERIFY2(totals->Summary->text().endsWith(QStringLiteral(" Только измерения, в названии или заметке которых есть «%1».").arg(c.typed)),
+                     qPrintable(totals->Summary->text()));
             QCOMPARE(column(totals->MeasurementsTable, 0), c.measurements);
             QCOMPARE(column(totals->TotalsTable, 0), c.procedures);
             QCOMPARE(column(totals->DaysTable, 0), c.days);
@@ -434,6 +438,7 @@ private slots:
         QTest::keyClick(totals->FindField, Qt::Key_Escape);
         QVERIFY(totals->isVisible());
         QCOMPARE(column(totals->MeasurementsTable, 0), QStringLiteral("Отстаивание,Alpha,Титрование"));
+        QVERIFY(!totals->Summary->text().contains(QStringLiteral("Только измерения")));
         QTest::keyClick(totals->FindField, Qt::Key_Escape);
         QVERIFY(!totals->isVisible());
     }
@@ -538,18 +543,84 @@ private slots:
         TTotalsWindow* totals = totalsOf(journal, 2026, 12, 16);
         const QString name = totals->suggestedFileName();
         const QDir current = QDir::current();
-        QCOMPARE(totals->csvDialogStart(), current.filePath(name));
+        QCOMPARE(totals->saveDialogStart(), current.filePath(name));
         QVERIFY(current.mkpath(QStringLiteral("отчёты")));
         const QString folder = current.absoluteFilePath(QStringLiteral("отчёты"));
         totals->saveCsv(folder + QStringLiteral("/первый.csv"));
-        QCOMPARE(totals->csvDialogStart(), QDir(folder).filePath(name));
+        QCOMPARE(totals->saveDialogStart(), QDir(folder).filePath(name));
 
         QVERIFY(totals->close());
         QTRY_VERIFY(!form->totalsWindow());
         totals = totalsOf(journal, 2026, 12, 16);
-        QCOMPARE(totals->csvDialogStart(), QDir(folder).filePath(name));
+        QCOMPARE(totals->saveDialogStart(), QDir(folder).filePath(name));
         QVERIFY(QDir(folder).removeRecursively());
-        QCOMPARE(totals->csvDialogStart(), current.filePath(name));
+        QCOMPARE(totals->saveDialogStart(), current.filePath(name));
+    }
+
+    // "Сохранить PDF…": what the window shows, as A4 pages read back by a PDF reader: the
+    // heading, the period, what the search narrows it to, each table with its header on every
+    // page it runs over, the notes as typed (markup in them stays text), the program and the
+    // page numbers at each foot, every font embedded. Never over the journal.
+    void theReportIsWhatTheWindowShowsOnA4() {
+        std::vector<Written> written;
+        for (unsigned day = 1; day <= 28; ++day) {
+            written.push_back({"Alpha", 2026, 11, day, 8, 0, 60});
+            written.push_back({"Отстаивание", 2026, 11, day, 9, 0, 600 + static_cast<int>(day)});
+            written.push_back({"Титрование", 2026, 11, day, 11, 0, 300});
+        }
+        std::string journal = journalOf(written, russianSettings());
+        const std::string note = "<b>осадок</b> & «2 мм»";
+        journal += note + "\r\n";
+        TTotalsWindow* totals = totalsOf(journal, 2026, 11, 28);
+        totals->showPeriod(journal::Period::ThisMonth);
+        totals->FindField->setText(QStringLiteral("НИЕ")); // Отстаивание and Титрование, not Alpha
+
+        testsupport::writeFile("research.txt", journal);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, totals->saveReport(QStringLiteral("research.txt")));
+        QCOMPARE(fileBytes(), journal);
+        totals->saveReport(QStringLiteral("отчёт.pdf"));
+        const std::string pdf = fileBytes("отчёт.pdf");
+        QVERIFY(pdf.starts_with("%PDF-"));
+        QCOMPARE(totals->suggestedFileName(QStringLiteral("pdf")), QStringLiteral("итоги 2026-11-01 - 2026-11-30.pdf"));
+#ifdef _WIN32
+        // No PDF reader under Wine: the Windows program's report is read back in e2e_windows_totals.
+#else
+        const auto run = [](const QString& program, const QStringList& arguments) {
+            QProcess process;
+            process.start(program, arguments);
+            if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+                qFatal("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
+            }
+            return QString::fromUtf8(process.readAllStandardOutput());
+        };
+        const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("отчёт.pdf")});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595\\S* x 84[12]\\S* pts \\(A4\\)"))),
+                 qPrintable(info));
+        const int pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
+        QVERIFY2(pages >= 2, qPrintable(info));
+        const QString whole = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("отчёт.pdf"), QStringLiteral("-")});
+        for (const QString& said :
+             {QStringLiteral("Итоги измерений"), QStringLiteral("Этот месяц: 01.11.2026 – 30.11.2026"),
+              QStringLiteral("Только измерения, в названии или заметке которых есть «НИЕ»."), QStringLiteral("Отстаивание"),
+              QStringLiteral("Титрование"), QString::fromStdString(note), QStringLiteral("0:10:28"),
+              QStringLiteral("28.11.2026"), QStringLiteral("Фиксация времени")}) {
+            QVERIFY2(whole.contains(said), qPrintable(said + QStringLiteral(" not in:\n") + whole));
+        }
+        QVERIFY2(!whole.contains(QStringLiteral("Alpha")), qPrintable(whole));
+        const QStringList pageTexts = whole.split(QChar('\f'), Qt::SkipEmptyParts);
+        QCOMPARE(pageTexts.size(), pages);
+        for (int page = 1; page <= pages; ++page) {
+            const QString& text = pageTexts[page - 1];
+            QVERIFY2(text.contains(QStringLiteral("Страница %1 из %2").arg(page).arg(pages)), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("Процедура")) || text.contains(QStringLiteral("День")), qPrintable(text));
+        }
+        const QStringList fonts = run(QStringLiteral("pdffonts"), {QStringLiteral("отчёт.pdf")}).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(fonts.size() > 2, qPrintable(fonts.join(u'\n')));
+        for (const QString& font : fonts.mid(2)) { // past the header and its rule
+            QVERIFY2(font.contains(QRegularExpression(QStringLiteral("\\s+yes\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$"))),
+                     qPrintable(font));
+        }
+#endif
     }
 
     // The days' bars stand out from their cell at 3:1 and the totals beside them read at 4.5:1,
