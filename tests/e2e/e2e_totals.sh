@@ -12,6 +12,9 @@ set -euo pipefail
 program=$(realpath "$1")
 read -r -a launcher <<<"${E2E_LAUNCHER:-}"
 source "$(dirname "$0")/lib.sh"
+# The journal's folder, where the CSV and the report are offered to go, named in Cyrillic.
+mkdir -p "Иван Петров/Журнал"
+cd "Иван Петров/Журнал"
 
 totals_shown() { program_alive; totals=$(totals_window); }
 

@@ -578,8 +578,8 @@ private slots:
         testsupport::writeFile("research.txt", journal);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, totals->saveReport(QStringLiteral("research.txt")));
         QCOMPARE(fileBytes(), journal);
-        totals->saveReport(QStringLiteral("отчёт.pdf"));
-        const std::string pdf = fileBytes("отчёт.pdf");
+        totals->saveReport(QStringLiteral("report.pdf"));
+        const std::string pdf = fileBytes("report.pdf");
         QVERIFY(pdf.starts_with("%PDF-"));
         QCOMPARE(totals->suggestedFileName(QStringLiteral("pdf")), QStringLiteral("итоги 2026-11-01 - 2026-11-30.pdf"));
 #ifdef _WIN32
@@ -593,12 +593,12 @@ private slots:
             }
             return QString::fromUtf8(process.readAllStandardOutput());
         };
-        const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("отчёт.pdf")});
+        const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("report.pdf")});
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595\\S* x 84[12]\\S* pts \\(A4\\)"))),
                  qPrintable(info));
         const int pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
         QVERIFY2(pages >= 2, qPrintable(info));
-        const QString whole = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("отчёт.pdf"), QStringLiteral("-")});
+        const QString whole = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("report.pdf"), QStringLiteral("-")});
         for (const QString& said :
              {QStringLiteral("Итоги измерений"), QStringLiteral("Этот месяц: 01.11.2026 – 30.11.2026"),
               QStringLiteral("Только измерения, в названии или заметке которых есть «НИЕ»."), QStringLiteral("Отстаивание"),
@@ -614,7 +614,7 @@ private slots:
             QVERIFY2(text.contains(QStringLiteral("Страница %1 из %2").arg(page).arg(pages)), qPrintable(text));
             QVERIFY2(text.contains(QStringLiteral("Процедура")) || text.contains(QStringLiteral("День")), qPrintable(text));
         }
-        const QStringList fonts = run(QStringLiteral("pdffonts"), {QStringLiteral("отчёт.pdf")}).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList fonts = run(QStringLiteral("pdffonts"), {QStringLiteral("report.pdf")}).split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(fonts.size() > 2, qPrintable(fonts.join(u'\n')));
         for (const QString& font : fonts.mid(2)) { // past the header and its rule
             QVERIFY2(font.contains(QRegularExpression(QStringLiteral("\\s+yes\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$"))),
