@@ -14,6 +14,8 @@ namespace {
 // Where the platform marks unsaved changes in the title, as the window says it has them.
 const QString kModifiedMark = QStringLiteral("[*]");
 
+const long long kLongRunHours = std::chrono::duration_cast<std::chrono::hours>(journal::kLongRun).count();
+
 QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -82,17 +84,33 @@ void RunningDisplay::refresh() {
     const std::chrono::seconds elapsed = journal::elapsed(state, now);
     const QString name = fromUtf8(journal::procedureNameOf(*state));
     const QString time = runningTime(elapsed);
-    window_.setWindowTitle((name.isEmpty() ? time : name + QStringLiteral(" ") + time) + QStringLiteral(" — ") +
-                           idleTitle_ + kModifiedMark);
+    const bool longRun = elapsed >= journal::kLongRun;
+    const QString longRunSaid = longRun ? QStringLiteral(" — идёт дольше %1 ч").arg(kLongRunHours) : QString();
+    window_.setWindowTitle((name.isEmpty() ? time : name + QStringLiteral(" ") + time) + longRunSaid +
+                           QStringLiteral(" — ") + idleTitle_ + kModifiedMark);
     memo_.setRunningNote(time, state->StartLine);
     // What a press does, then what runs: the caption alone is a word of another language.
     button_.setAccessibleDescription(name.isEmpty() ? QStringLiteral("Закончить измерение, идёт %1").arg(time)
                                                     : QStringLiteral("Закончить измерение «%1», идёт %2").arg(name, time));
     showInTray(elapsed);
+    if (longRun && toldLongRunOf_ != state->StartInstant) {
+        toldLongRunOf_ = state->StartInstant;
+        tellLongRun(name);
+    }
     // Next when the second the stamps print turns over.
     const auto intoSecond = std::chrono::duration_cast<std::chrono::milliseconds>(
         now.instant - std::chrono::floor<std::chrono::seconds>(now.instant));
     tick_.start(static_cast<int>(1000 - intoSecond.count()) + 5);
+}
+
+void RunningDisplay::tellLongRun(const QString& name) {
+    const QString message = name.isEmpty() ? QStringLiteral("Измерение идёт уже %1 ч").arg(kLongRunHours)
+                                           : QStringLiteral("Измерение «%1» идёт уже %2 ч").arg(name).arg(kLongRunHours);
+    // Without a tray the title says it alone.
+    if (tray_) {
+        tray_->showMessage(idleTitle_, message, QSystemTrayIcon::Information);
+    }
+    emit longRunTold(message);
 }
 
 void RunningDisplay::showInTray(std::chrono::seconds elapsed) {

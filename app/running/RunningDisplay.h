@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "journal/ClockValues.h"
 #include "journal/Recorder.h"
@@ -23,8 +24,10 @@ class TMemo;
 // title, beside the journal's open start line (painted, never in its text), in the button's
 // description for screen readers, and in the system tray where the platform has one. The time
 // is always the clock's now less the start, as its Stop would write it, never a count of
-// ticks: after a sleep, a clock change or a restore it is still right. Idle, the title is the
-// window's own and nothing else shows.
+// ticks: after a sleep, a clock change or a restore it is still right. A measurement that has
+// run for the hours after which Stop asks (journal::kLongRun) says so once, in the tray's
+// notification, and the title says so until Stop. Idle, the title is the window's own and
+// nothing else shows.
 class RunningDisplay : public QObject {
     Q_OBJECT
 
@@ -56,9 +59,13 @@ signals:
     // The tray menu's commands.
     void stopRequested();
     void windowRequested();
+    // Once for each measurement that has run for journal::kLongRun, with what the tray's
+    // notification says of it.
+    void longRunTold(const QString& message);
 
 private:
     void showInTray(std::chrono::seconds elapsed);
+    void tellLongRun(const QString& name);
 
     QWidget& window_;
     QPushButton& button_;
@@ -70,4 +77,5 @@ private:
     std::unique_ptr<QMenu> trayMenu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     long long trayMinute_ = -1; // the minute the tray's tooltip shows
+    std::optional<journal::Instant> toldLongRunOf_; // the start of the measurement told of
 };

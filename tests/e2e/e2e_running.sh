@@ -3,7 +3,8 @@
 # its name and time lead the title while it runs, the tray's icon is there only then and its
 # menu stops it; closed with "Сохранить" while one runs, or saved and then killed, the next
 # start offers it back, with its name, and Stop writes the real time since the Start below its
-# start line.
+# start line. Offered back nine hours later, it says in the title that it has run longer than
+# the 8 hours after which Stop asks, the tray's notification says so too, and Stop asks.
 # Usage: e2e_running.sh PROGRAM
 # With a launcher (E2E_LAUNCHER=wine), the Windows program runs under it, its tray icon in the
 # same panel.
@@ -23,6 +24,7 @@ idle_title="^Фиксация времени [0-9.]+ альфа\\*?$"
 title() { look getwindowname "$window"; }
 title_matches() { [[ "$(title)" =~ $1 ]]; }
 running_title() { title_matches "^Отстаивание [0-9]+:[0-9]{2}:[0-9]{2} — Фиксация времени [0-9.]+ альфа\\*?$"; }
+long_run_title() { title_matches "^Отстаивание 9:[0-9]{2}:[0-9]{2} — идёт дольше 8 ч — Фиксация времени [0-9.]+ альфа\\*?$"; }
 idle() { title_matches "$idle_title"; }
 
 # The program's small windows other than the main one, as "id width height": the tray's icon
@@ -46,6 +48,8 @@ first_small_window() {
 }
 tray_icon() { first_small_window '$2 <= 64 && $3 <= 64 && $2 > 4'; }
 tray_menu() { first_small_window '$2 > 64 && $3 < 200'; }
+# The tray's notification: the toolkit's balloon on Linux, explorer's under Wine.
+notification() { first_small_window '$2 > 120 && $3 > 40 && $3 < 200'; }
 no_tray_icon() { ! tray_icon >/dev/null; }
 click_button() { xdotool mousemove --window "$window" 350 45 click 1; }
 
@@ -113,6 +117,28 @@ most=$((SECONDS - started + 1))
 wait_for "research.txt to hold the measurement stopped after the kill" 60 stopped
 tail -n 3 research.txt >"$work/killed"
 expect_one_measurement "$work/killed" "the measurement stopped after a save and a kill" 0 "$most" "Отстаивание"
+
+# Left running overnight: offered back nine hours later, it says so. AddressSanitizer's
+# allocator deadlocks under libfaketime (E2E_SANITIZED, from CMake): a sanitized build skips it.
+if [[ "${E2E_SANITIZED:-OFF}" != ON ]]; then
+    clock_library=$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketimeMT\.so\.1$') ||
+        fail "missing library: libfaketime (scripts/setup.sh test installs faketime)"
+    click_button                               # Start
+    wait_for "the running time in the title" 60 running_title
+    xdotool windowactivate --sync "$window" key ctrl+s
+    wait_for "research.txt to end with the start" 60 saved_start
+    kill -9 "$program_pid"
+    wait "$program_pid" 2>/dev/null || true
+    launcher=(env LD_PRELOAD="$clock_library" FAKETIME=+9h FAKETIME_DONT_FAKE_MONOTONIC=1 ${launcher[@]+"${launcher[@]}"})
+    start_program
+    answer_box Return                          # "Восстановить"
+    wait_for "the title to say the measurement has run long" 60 long_run_title
+    wait_for "the tray's notification of the long run" 60 notification
+    [[ -z "${E2E_LOOK:-}" ]] || { sleep 2; import -window root "$E2E_LOOK"; }
+    click_button                               # Stop, which asks after 8 hours
+    answer_box Return                          # "Закончить"
+    wait_for "the title without a measurement" 60 idle
+fi
 if $under_wine; then
     kill -TERM "$program_pid"
     wait "$program_pid" 2>/dev/null || true

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
@@ -148,7 +149,8 @@ private slots:
         window->clock.set(2026, 12, 30 + seconds / 86400, 8 + seconds % 86400 / 3600, seconds % 3600 / 60,
                           seconds % 60, 100); // less into its second than the start: stamps, not the difference
         form->runningDisplay().refresh();
-        QCOMPARE(form->windowTitle(), QStringLiteral("Отстаивание ") + shown + QStringLiteral(" — ") + idleTitle);
+        const QString longRun = seconds >= 8 * 3600 ? QStringLiteral(" — идёт дольше 8 ч") : QString();
+        QCOMPARE(form->windowTitle(), QStringLiteral("Отстаивание ") + shown + longRun + QStringLiteral(" — ") + idleTitle);
         QCOMPARE(form->Memo1->runningNote(), shown);
         QCOMPARE(form->Memo1->openStartBlock(), std::optional<int>(0));
         QCOMPARE(form->Button1->accessibleDescription(), QStringLiteral("Закончить измерение «Отстаивание», идёт ") + shown);
@@ -175,6 +177,39 @@ private slots:
         const std::string stopped = form->session().text();
         QVERIFY2(stopped.ends_with("Всего веремни:  " + shown.rightJustified(8, u'0').toStdString() + "\r\n"),
                  stopped.c_str());
+    }
+
+    // A measurement that has run for 8 hours, the hours after which Stop asks, says so once in
+    // the tray's notification, and in the title until Stop; the next measurement says so again.
+    void aLongRunSaysSoOnce() {
+        QSignalSpy told(&form->runningDisplay(), &RunningDisplay::longRunTold);
+        const auto at = [this](unsigned hour, unsigned minute, unsigned second) {
+            window->clock.set(2026, 12, 30, hour, minute, second, 800);
+            form->runningDisplay().refresh();
+        };
+        start(QStringLiteral("Отстаивание"));
+        at(15, 59, 59);
+        QVERIFY(told.isEmpty());
+        QVERIFY(!form->windowTitle().contains(QStringLiteral("дольше")));
+        at(16, 0, 0);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.at(0).at(0).toString(), QStringLiteral("Измерение «Отстаивание» идёт уже 8 ч"));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Отстаивание 8:00:00 — идёт дольше 8 ч — ") + idleTitle);
+        at(22, 30, 0);
+        QCOMPARE(told.size(), 1);
+        QVERIFY(form->windowTitle().startsWith(QStringLiteral("Отстаивание 14:30:00 — идёт дольше 8 ч — ")));
+
+        windowtest::BoxAnswerer stop([](QMessageBox& box) { box.defaultButton()->click(); });
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(form->windowTitle(), idleTitle);
+        window->clock.set(2026, 12, 30, 23, 0, 0, 0);
+        start(QString());
+        at(23, 59, 0);
+        QCOMPARE(told.size(), 1);
+        window->clock.set(2026, 12, 31, 7, 0, 0, 0);
+        form->runningDisplay().refresh();
+        QCOMPARE(told.size(), 2);
+        QCOMPARE(told.at(1).at(0).toString(), QStringLiteral("Измерение идёт уже 8 ч"));
     }
 
     // A forgotten Start and a forgotten Stop put right from the keyboard: the button's menu
