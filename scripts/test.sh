@@ -47,6 +47,8 @@ ctest --preset sanitize
 # from the writer thread to the window's, the test runner's watchdog) is invisible to it, so
 # the preset has it ignore what those libraries do themselves
 # (ignore_noninstrumented_modules=1). Everything of ours, and every lock it takes, is checked.
+# A test may start a program of its own (the report's PDF read back): the child only starts it,
+# so it is let go on after the fork (die_after_fork=0).
 build_preset tsan
 ctest --preset tsan
 
