@@ -614,6 +614,28 @@ private slots:
             QVERIFY2(text.contains(QStringLiteral("Страница %1 из %2").arg(page).arg(pages)), qPrintable(text));
             QVERIFY2(text.contains(QStringLiteral("Процедура")) || text.contains(QStringLiteral("День")), qPrintable(text));
         }
+        // Page one as a picture: the days' bars are painted, in their colour, one for each day
+        // there, their lengths the days' shares of the longest.
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-f"), QStringLiteral("1"),
+                                         QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"),
+                                         QStringLiteral("-singlefile"), QStringLiteral("report.pdf"), QStringLiteral("page")});
+        const QImage page(QStringLiteral("page.png"));
+        QVERIFY(!page.isNull());
+        QVERIFY2(std::abs(page.width() - 827) <= 1, qPrintable(QString::number(page.width()))); // A4 at 100 dpi
+        std::vector<int> bars; // each run of rows holding the bar's colour, by its length
+        for (int y = 0, inBar = 0; y < page.height(); ++y) {
+            int length = 0;
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                length += std::abs(c.red() - 0x3f) + std::abs(c.green() - 0x6f) + std::abs(c.blue() - 0xa8) < 40;
+            }
+            if (length > 0 && !inBar) {
+                bars.push_back(length);
+            }
+            inBar = length > 0;
+        }
+        QVERIFY2(bars.size() >= 20, qPrintable(QString::number(bars.size())));
+        QVERIFY2(bars.front() < bars.back(), qPrintable(QStringLiteral("%1 %2").arg(bars.front()).arg(bars.back())));
         const QStringList fonts = run(QStringLiteral("pdffonts"), {QStringLiteral("report.pdf")}).split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(fonts.size() > 2, qPrintable(fonts.join(u'\n')));
         for (const QString& font : fonts.mid(2)) { // past the header and its rule
