@@ -77,7 +77,7 @@ void RunningDisplay::refresh() {
             tray_.release()->deleteLater();
             trayMenu_.release()->deleteLater();
         }
-        trayMinute_ = -1;
+        trayLookedMinute_ = -1;
         return;
     }
     const journal::ClockReading now = clock_.now();
@@ -86,8 +86,12 @@ void RunningDisplay::refresh() {
     const QString time = runningTime(elapsed);
     const bool longRun = elapsed >= journal::kLongRun;
     const QString longRunSaid = longRun ? QStringLiteral(" — идёт дольше %1 ч").arg(kLongRunHours) : QString();
-    window_.setWindowTitle((name.isEmpty() ? time : name + QStringLiteral(" ") + time) + longRunSaid +
-                           QStringLiteral(" — ") + idleTitle_ + kModifiedMark);
+    // The time first: a narrow title or a task bar's button shortens the end. A clock put back
+    // is said after the name, whose measurement it concerns.
+    const QString lead = name.isEmpty()           ? time
+                         : elapsed.count() < 0    ? name + QStringLiteral(": ") + time
+                                                  : time + QStringLiteral(" ") + name;
+    window_.setWindowTitle(lead + longRunSaid + QStringLiteral(" — ") + idleTitle_ + kModifiedMark);
     memo_.setRunningNote(time, state->StartLine);
     // What a press does, then what runs: the caption alone is a word of another language.
     button_.setAccessibleDescription(name.isEmpty() ? QStringLiteral("Закончить измерение, идёт %1").arg(time)
@@ -114,15 +118,15 @@ void RunningDisplay::tellLongRun(const QString& name) {
 }
 
 void RunningDisplay::showInTray(std::chrono::seconds elapsed) {
-    // A tooltip changed every second flickers, and some panels read it over the session bus:
-    // once a minute is enough there.
-    const long long minute = elapsed.count() / 60;
-    if (tray_ && minute == trayMinute_) {
-        return;
-    }
     if (!tray_) {
+        // Looked for once a minute while there is none: a panel may start meanwhile.
+        const long long minute = elapsed.count() / 60;
+        if (minute == trayLookedMinute_) {
+            return;
+        }
+        trayLookedMinute_ = minute;
         if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-            return; // looked for again next minute: a panel may start meanwhile
+            return;
         }
         trayMenu_ = std::make_unique<QMenu>();
         connect(trayMenu_->addAction(QStringLiteral("Stop")), &QAction::triggered, this, &RunningDisplay::stopRequested);
@@ -137,7 +141,6 @@ void RunningDisplay::showInTray(std::chrono::seconds elapsed) {
         });
         tray_->show();
     }
-    trayMinute_ = minute;
-    const QString run = QStringLiteral("%1:%2").arg(minute / 60).arg(minute % 60, 2, 10, QLatin1Char('0'));
-    tray_->setToolTip(runningNow(*session_.recorderState(), run));
+    // To the second, as the title: "0:05" would read as five seconds.
+    tray_->setToolTip(runningNow(*session_.recorderState(), runningTime(elapsed)));
 }

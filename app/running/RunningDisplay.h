@@ -21,7 +21,7 @@ class QWidget;
 class TMemo;
 
 // Shows, while a measurement runs, what runs and for how long: at the start of the window's
-// title, beside the journal's open start line (painted, never in its text), in the button's
+// title (the time first), beside the journal's open start line (painted, never in its text), in the button's
 // description for screen readers, and in the system tray where the platform has one. The time
 // is always the clock's now less the start, as its Stop would write it, never a count of
 // ticks: after a sleep, a clock change or a restore it is still right. A measurement that has
@@ -76,6 +76,6 @@ private:
     QTimer tick_;
     std::unique_ptr<QMenu> trayMenu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
-    long long trayMinute_ = -1; // the minute the tray's tooltip shows
+    long long trayLookedMinute_ = -1; // the minute a tray was last looked for, while there is none
     std::optional<journal::Instant> toldLongRunOf_; // the start of the measurement told of
 };

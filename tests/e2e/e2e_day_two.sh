@@ -21,7 +21,7 @@ start_window_manager
 # measurement takes the keyboard.
 keys() { xdotool windowactivate --sync "$window" key "$@"; }
 title() { look getwindowname "$window"; }
-running() { [[ "$(title)" == "Titration "* ]]; }
+running() { [[ "$(title)" == [0-9]*:[0-9][0-9]:[0-9][0-9]" Titration — "* ]]; }
 idle() { [[ "$(title)" == "Фиксация времени"* ]]; }
 ends_with_total() { [[ "$(tail -n 1 research.txt 2>/dev/null)" == *"Всего веремни"* ]]; }
 # How much is painted in the memo's empty space: the mean darkness of a strip below its top.

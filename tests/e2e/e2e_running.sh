@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The running measurement in the real program, under a window manager and a panel with a tray:
-# its name and time lead the title while it runs, the tray's icon is there only then and its
+# its time and name lead the title while it runs, the tray's icon is there only then and its
 # menu stops it; closed with "Сохранить" while one runs, or saved and then killed, the next
 # start offers it back, with its name, and Stop writes the real time since the Start below its
 # start line. Offered back nine hours later, it says in the title that it has run longer than
@@ -23,8 +23,8 @@ fresh_wine_server
 idle_title="^Фиксация времени [0-9.]+ альфа\\*?$"
 title() { look getwindowname "$window"; }
 title_matches() { [[ "$(title)" =~ $1 ]]; }
-running_title() { title_matches "^Отстаивание [0-9]+:[0-9]{2}:[0-9]{2} — Фиксация времени [0-9.]+ альфа\\*?$"; }
-long_run_title() { title_matches "^Отстаивание 9:[0-9]{2}:[0-9]{2} — идёт дольше 8 ч — Фиксация времени [0-9.]+ альфа\\*?$"; }
+running_title() { title_matches "^[0-9]+:[0-9]{2}:[0-9]{2} Отстаивание — Фиксация времени [0-9.]+ альфа\\*?$"; }
+long_run_title() { title_matches "^9:[0-9]{2}:[0-9]{2} Отстаивание — идёт дольше 8 ч — Фиксация времени [0-9.]+ альфа\\*?$"; }
 idle() { title_matches "$idle_title"; }
 
 # The program's small windows other than the main one, as "id width height": the tray's icon

@@ -191,7 +191,7 @@ measure_and_save() {
     measure "$@"
     press_until "window $1 saved" title_is_saved -- key ctrl+s
 }
-title_is_running() { [[ "$(look getwindowname "$window")" == "$1 "* ]]; }
+title_is_running() { [[ "$(look getwindowname "$window")" == [0-9]*:[0-9][0-9]:[0-9][0-9]" $1 — "* ]]; }
 title_is_idle() { [[ "$(look getwindowname "$window")" == "Фиксация времени"* ]]; }
 title_is_saved() { [[ "$(look getwindowname "$window")" != *"*" ]]; }
 # Usage: press_until WHAT CHECK [ARGS...] -- XDOTOOL-COMMAND...

@@ -297,7 +297,7 @@ private slots:
                                                    "начало измерения, конец и итог")),
                  qPrintable(told.text));
         QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
-        QVERIFY2(form->windowTitle().startsWith(QStringLiteral("Beta 0:01:00 — ")), qPrintable(form->windowTitle()));
+        QVERIFY2(form->windowTitle().startsWith(QStringLiteral("0:01:00 Beta — ")), qPrintable(form->windowTitle()));
         QVERIFY(form->session().isEmpty());
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         QCOMPARE(form->session().text(), std::string("Beta начало: 5/1/24 8:00:00\r\n"

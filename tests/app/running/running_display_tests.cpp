@@ -150,7 +150,7 @@ private slots:
                           seconds % 60, 100); // less into its second than the start: stamps, not the difference
         form->runningDisplay().refresh();
         const QString longRun = seconds >= 8 * 3600 ? QStringLiteral(" — идёт дольше 8 ч") : QString();
-        QCOMPARE(form->windowTitle(), QStringLiteral("Отстаивание ") + shown + longRun + QStringLiteral(" — ") + idleTitle);
+        QCOMPARE(form->windowTitle(), shown + QStringLiteral(" Отстаивание") + longRun + QStringLiteral(" — ") + idleTitle);
         QCOMPARE(form->Memo1->runningNote(), shown);
         QCOMPARE(form->Memo1->openStartBlock(), std::optional<int>(0));
         QCOMPARE(form->Button1->accessibleDescription(), QStringLiteral("Закончить измерение «Отстаивание», идёт ") + shown);
@@ -194,10 +194,10 @@ private slots:
         at(16, 0, 0);
         QCOMPARE(told.size(), 1);
         QCOMPARE(told.at(0).at(0).toString(), QStringLiteral("Измерение «Отстаивание» идёт уже 8 ч"));
-        QCOMPARE(form->windowTitle(), QStringLiteral("Отстаивание 8:00:00 — идёт дольше 8 ч — ") + idleTitle);
+        QCOMPARE(form->windowTitle(), QStringLiteral("8:00:00 Отстаивание — идёт дольше 8 ч — ") + idleTitle);
         at(22, 30, 0);
         QCOMPARE(told.size(), 1);
-        QVERIFY(form->windowTitle().startsWith(QStringLiteral("Отстаивание 14:30:00 — идёт дольше 8 ч — ")));
+        QVERIFY(form->windowTitle().startsWith(QStringLiteral("14:30:00 Отстаивание — идёт дольше 8 ч — ")));
 
         windowtest::BoxAnswerer stop([](QMessageBox& box) { box.defaultButton()->click(); });
         QTest::mouseClick(form->Button1, Qt::LeftButton);
@@ -232,7 +232,7 @@ private slots:
         const std::string started = "Отстаивание начало: 30.12.2026 09:00:00\r\n";
         QCOMPARE(form->session().text(), started);
         QCOMPARE(form->Button1->text(), QStringLiteral("Stop"));
-        QVERIFY(form->windowTitle().startsWith(QStringLiteral("Отстаивание 0:10:00 — ")));
+        QVERIFY(form->windowTitle().startsWith(QStringLiteral("0:10:00 Отстаивание — ")));
         {
             OnTop answers({pick(QStringLiteral("Закончить в…")),
                            answerMoment({"30.12.2026 08:59:59", "30.12.2026 09:10:01", "30.12.2026 09:05:00"},
@@ -269,7 +269,7 @@ private slots:
         start(QStringLiteral("Отстаивание"));
         window->clock.set(2026, 12, 30, 9, 10, 0);
         form->findChild<RunningDisplay*>()->refresh();
-        QVERIFY2(form->windowTitle().startsWith(QStringLiteral("Отстаивание часы на 1:59:16 раньше начала — ")),
+        QVERIFY2(form->windowTitle().startsWith(QStringLiteral("Отстаивание: часы на 1:59:16 раньше начала — ")),
                  qPrintable(form->windowTitle()));
         form->MenuItem4Click();
         QAbstractItemModel* listed = form->totalsWindow()->MeasurementsTable->model();
