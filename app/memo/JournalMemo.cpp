@@ -1,11 +1,13 @@
 #include "JournalMemo.h"
 
 #include "EditedLineLayout.h"
+#include "controls/Contrast.h"
 #include "session/JournalDocument.h"
 #include "MemoDocument.h"
 #include "SelectionMimeData.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -52,6 +54,39 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    keepGreyReadable();
+}
+
+void TMemo::changeEvent(QEvent* event) {
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        keepGreyReadable();
+    }
+}
+
+void TMemo::keepGreyReadable() {
+    // Most styles fade the text by half for it, 4:1 on white: the theme's grey, on the memo's
+    // background, changed no more than it takes to read.
+    const QPalette theme = QApplication::palette(this);
+    QPalette shown = palette();
+    bool changed = false;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor base = shown.color(group, QPalette::Base);
+        const QColor grey = theme.color(group, QPalette::PlaceholderText);
+        const double alpha = grey.alphaF();
+        const QColor onBase = QColor::fromRgbF(static_cast<float>(base.redF() + (grey.redF() - base.redF()) * alpha),
+                                               static_cast<float>(base.greenF() + (grey.greenF() - base.greenF()) * alpha),
+                                               static_cast<float>(base.blueF() + (grey.blueF() - base.blueF()) * alpha));
+        const QColor readable = readableOn(base, onBase, kTextContrast);
+        if (shown.color(group, QPalette::PlaceholderText) != readable) {
+            shown.setColor(group, QPalette::PlaceholderText, readable);
+            changed = true;
+        }
+    }
+    // The change comes back as another palette change, which finds nothing more to do.
+    if (changed) {
+        setPalette(shown);
+    }
 }
 
 TMemo::~TMemo() {

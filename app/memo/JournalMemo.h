@@ -54,6 +54,7 @@ public:
     void redoEdit();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -64,6 +65,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The grey of the empty window's note and of a running measurement's time, made to read on
+    // the memo's background at 4.5:1.
+    void keepGreyReadable();
     // The whole journal is selected.
     bool wholeSelected() const;
     void copyWhole();

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -13,6 +14,7 @@
 #include "MemoBytes.h"
 #include "memo/JournalMemo.h"
 #include "memo/SelectionMimeData.h"
+#include "controls/Contrast.h"
 
 namespace {
 
@@ -85,6 +87,39 @@ class MemoTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The grey of the empty window's note and of a running measurement's time reads at 4.5:1 on
+    // the memo's background, in a light theme and a dark one, whatever the style faded it to,
+    // and again when the theme changes under it.
+    void theGreyTextReads() {
+        const QPalette before = QApplication::palette();
+        const auto reads = [](const TMemo& memo) {
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+                const QPalette& p = memo.palette();
+                const double ratio = contrastRatio(p.color(group, QPalette::PlaceholderText), p.color(group, QPalette::Base));
+                if (ratio < kTextContrast || p.color(group, QPalette::PlaceholderText).alpha() != 255) {
+                    qWarning("contrast %.2f in group %d", ratio, static_cast<int>(group));
+                    return false;
+                }
+            }
+            return true;
+        };
+        QPalette light = before;
+        light.setColor(QPalette::Base, Qt::white);
+        light.setColor(QPalette::Text, Qt::black);
+        light.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 128)); // #7f7f7f on white, 4.0:1
+        QApplication::setPalette(light);
+        TMemo memo;
+        QVERIFY(reads(memo));
+        QPalette dark = light;
+        dark.setColor(QPalette::Base, QColor(36, 36, 36));
+        dark.setColor(QPalette::Text, Qt::white);
+        dark.setColor(QPalette::PlaceholderText, QColor(100, 100, 100));
+        QApplication::setPalette(dark);
+        QVERIFY(reads(memo));
+        QVERIFY(memo.palette().color(QPalette::PlaceholderText).lightness() > 100); // lightened, not darkened
+        QApplication::setPalette(before);
+    }
+
     void hardInputsComeBackByteForByte() {
         for (const auto& [name, input] : kHardInputs) {
             memotest::ShownJournal<> shown;
