@@ -53,7 +53,7 @@ BoxAnswerer::Answer press(QMessageBox::StandardButton button) {
 BoxAnswerer::Answer press(const QString& buttonText) {
     return [buttonText](QMessageBox& box) {
         for (QAbstractButton* button : box.buttons()) {
-            if (button->text() == buttonText) {
+            if (QString(button->text()).remove(u'&') == buttonText) { // its words, past the access key
                 button->click();
                 return;
             }

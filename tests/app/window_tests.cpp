@@ -280,7 +280,7 @@ private slots:
         form->Button1->setFocus();
         // Since yesterday: most likely left running, so the Stop asks first; Enter ends it now.
         windowtest::BoxAnswerer now([](QMessageBox& box) {
-            QCOMPARE(box.defaultButton()->text(), QStringLiteral("Закончить сейчас"));
+            QCOMPARE(QString(box.defaultButton()->text()).remove(u'&'), QStringLiteral("Закончить сейчас"));
             QTest::keyClick(&box, Qt::Key_Return);
         });
         QTest::keyClick(form->Button1, Qt::Key_Space); // pressed from the keyboard

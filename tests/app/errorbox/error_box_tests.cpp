@@ -1,4 +1,6 @@
 #include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <string>
@@ -9,6 +11,7 @@
 #include "TestSupport.h"
 #include "Unit1.h"
 #include "WindowTestSupport.h"
+#include "errorbox/Question.h"
 
 namespace fs = std::filesystem;
 
@@ -49,6 +52,39 @@ private slots:
         QVERIFY(cancel.seen);
         QVERIFY(terminated);
         QCOMPARE(form->session().text(), std::string("keep me"));
+    }
+
+    // Each answer of a question has its own access key, a word's first letter where it can,
+    // and Alt with it gives that answer, in the Russian layout's letters.
+    void theQuestionsAnswersHaveAccessKeys() {
+        const struct {
+            std::vector<QString> texts, keyed;
+        } cases[] = {
+            {{"Сохранить", "Не сохранять", "Отмена"}, {"&Сохранить", "&Не сохранять", "&Отмена"}},
+            {{"Восстановить", "Удалить", "Позже"}, {"&Восстановить", "&Удалить", "&Позже"}},
+            {{"Закончить сейчас", "Указать время…", "Отмена"}, {"&Закончить сейчас", "&Указать время…", "&Отмена"}},
+            {{"Сохранить", "сохранить как"}, {"&Сохранить", "сохранить &как"}},
+            {{"Сохранить", "Сс"}, {"&Сохранить", "Сс"}},
+            {{"A & B", "a&b"}, {"&A && B", "a&&&b"}},
+        };
+        for (const auto& c : cases) {
+            QCOMPARE(withAccessKeys(c.texts), c.keyed);
+        }
+
+        windowtest::BoxAnswerer alt([](QMessageBox& box) {
+            const auto key = static_cast<Qt::Key>(QChar(u'Н').unicode());
+            QTest::sendKeyEvent(QTest::Press, &box, key, QStringLiteral("н"), Qt::AltModifier);
+            QTest::sendKeyEvent(QTest::Release, &box, key, QStringLiteral("н"), Qt::AltModifier);
+            // A key that answered nothing leaves the box open: closed later, it gives Escape's answer.
+            QTimer::singleShot(5000, &box, &QMessageBox::reject);
+        });
+        const std::size_t answer = ask(form, QMessageBox::Question, QStringLiteral("Сохранить?"), QStringLiteral("Сохранить?"),
+                                       {{QStringLiteral("Сохранить"), QMessageBox::AcceptRole},
+                                        {QStringLiteral("Не сохранять"), QMessageBox::DestructiveRole},
+                                        {QStringLiteral("Отмена"), QMessageBox::RejectRole}},
+                                       0, 2);
+        QVERIFY(alt.seen);
+        QCOMPARE(answer, std::size_t{1});
     }
 };
 

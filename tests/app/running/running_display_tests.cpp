@@ -281,9 +281,9 @@ private slots:
                            auto* box = qobject_cast<QMessageBox*>(&top);
                            QVERIFY2(box, "no question came");
                            for (QAbstractButton* button : box->buttons()) {
-                               buttons << button->text();
+                               buttons << QString(button->text()).remove(u'&');
                            }
-                           defaultButton = box->defaultButton()->text();
+                           defaultButton = QString(box->defaultButton()->text()).remove(u'&');
                            QVERIFY2(box->text().contains(QStringLiteral("раньше начала измерения")), qPrintable(box->text()));
                            QTest::keyClick(box, Qt::Key_Return);
                        },
