@@ -307,12 +307,21 @@ std::optional<journal::ClockReading> TForm1::endOfLongRun(const journal::ClockRe
     if (!clockBack && !journal::runsLong(running, now)) {
         return now;
     }
-    QString text = RunningDisplay::describe(*running, now, settings_);
-    if (clockBack) {
-        text += QStringLiteral("\n\nЧасы показывают время раньше начала измерения: их перевели назад, или измерение "
-                               "начато по часам другого компьютера. Закончить его сейчас значило бы записать "
-                               "отрицательное время; укажите, когда оно закончилось.");
-    }
+    const long long longRunHours = std::chrono::duration_cast<std::chrono::hours>(journal::kLongRun).count();
+    const QString why =
+        clockBack ? QStringLiteral("Часы показывают время раньше начала измерения: их перевели назад, или измерение "
+                                   "начато по часам другого компьютера. Закончить его сейчас значило бы записать "
+                                   "отрицательное время; укажите, когда оно закончилось.")
+        : now.instant - running->StartInstant >= journal::kLongRun
+            ? QStringLiteral("Оно идёт дольше %1 ч: быть может, Stop не нажали вовремя. Укажите, когда оно "
+                             "закончилось, или закончите его сейчас.")
+                  .arg(longRunHours)
+            : QStringLiteral("Оно начато в другой день: быть может, Stop не нажали вовремя. Укажите, когда оно "
+                             "закончилось, или закончите его сейчас.");
+    // The time in it runs on while the question is open, as in the title.
+    const auto textNow = [this, why] {
+        return RunningDisplay::describe(*session_->recorderState(), clock_.now(), settings_) + QStringLiteral("\n\n") + why;
+    };
     std::vector<Answer> answers;
     if (!clockBack) {
         answers.push_back({QStringLiteral("Закончить сейчас"), QMessageBox::AcceptRole});
@@ -320,16 +329,35 @@ std::optional<journal::ClockReading> TForm1::endOfLongRun(const journal::ClockRe
     const std::size_t give = answers.size();
     answers.push_back({QStringLiteral("Указать время…"), QMessageBox::ActionRole});
     answers.push_back({QStringLiteral("Отмена"), QMessageBox::RejectRole});
-    const std::size_t answer = ask(this, QMessageBox::Question, text, QStringLiteral("Закончить измерение?"), answers,
-                                   clockBack ? give : 0, answers.size() - 1);
+    // Enter gives the time: a reflexive one would have written all the hours since.
+    const std::size_t answer = ask(this, QMessageBox::Question, textNow(), QStringLiteral("Закончить измерение?"),
+                                   answers, give, answers.size() - 1, textNow);
     if (answer < give) {
         return clock_.now();
     }
     if (answer == give) {
         return askMoment(this, QStringLiteral("Закончить в…"), QStringLiteral("Измерение закончилось:"), clock_,
-                         settings_, [this](const journal::ClockReading& at) { return refusedStop(at); });
+                         settings_, likelyEnd(clock_.now()), [this](const journal::ClockReading& at) { return refusedStop(at); });
     }
     return std::nullopt;
+}
+
+journal::ClockReading TForm1::likelyEnd(const journal::ClockReading& now) const {
+    const journal::MeasurementStart& start = *session_->recorderState();
+    // A clock put back has no end before it that Stop would take.
+    if (journal::clockBeforeStart(session_->recorderState(), now)) {
+        return now;
+    }
+    const std::string journal = session_->text();
+    const std::int64_t usual =
+        journal::medianSecondsOf(journal::readMeasurements(journal).measurements, journal::procedureNameOf(start)).value_or(0);
+    const std::int64_t intoDay = journal::millisecondsOfDay(start.StartTime) / 1000 + usual;
+    const journal::LocalDate day = journal::localDateFromClockValue(start.StartDate + static_cast<double>(intoDay / 86400));
+    const std::int64_t second = intoDay % 86400;
+    const std::optional<journal::ClockReading> at =
+        clock_.at(day, {static_cast<unsigned>(second / 3600), static_cast<unsigned>(second / 60 % 60),
+                        static_cast<unsigned>(second % 60), 0});
+    return at && at->instant <= now.instant ? *at : now;
 }
 
 QString TForm1::refusedStop(const journal::ClockReading& at) const {
@@ -350,7 +378,7 @@ void TForm1::startAtGivenMoment() {
     }
     const std::optional<journal::ClockReading> at =
         askMoment(this, QStringLiteral("Начать в…"), QStringLiteral("Измерение началось:"), clock_, settings_,
-                  [this](const journal::ClockReading& moment) {
+                  clock_.now(), [this](const journal::ClockReading& moment) {
                       return journal::checkStartAt(moment, clock_.now()) == journal::Correction::Taken
                                  ? QString()
                                  : QStringLiteral("Начало измерения не может быть позже, чем сейчас.");
@@ -366,7 +394,7 @@ void TForm1::stopAtGivenMoment() {
     }
     const std::optional<journal::ClockReading> at =
         askMoment(this, QStringLiteral("Закончить в…"), QStringLiteral("Измерение закончилось:"), clock_, settings_,
-                  [this](const journal::ClockReading& moment) { return refusedStop(moment); });
+                  likelyEnd(clock_.now()), [this](const journal::ClockReading& moment) { return refusedStop(moment); });
     if (at) {
         stopAt(*at);
     }

@@ -118,6 +118,9 @@ private:
     // the user gives; none when the user thinks better of it.
     std::optional<journal::ClockReading> endOfLongRun(const journal::ClockReading& now);
     QString refusedStop(const journal::ClockReading& at) const;
+    // Where a measurement left running most likely ended: its start plus the median of its
+    // procedure's earlier measurements (its start where there are none), never after `now`.
+    journal::ClockReading likelyEnd(const journal::ClockReading& now) const;
     void showButtonMenu(const QPoint& at);
     // Undo and redo wherever the keyboard is in the window: in the name field they are its
     // own while it has typing to undo or redo.

@@ -357,6 +357,21 @@ std::vector<ProcedureTotals> totalsOf(std::span<const Measurement> measurements)
     return totals;
 }
 
+std::optional<std::int64_t> medianSecondsOf(std::span<const Measurement> measurements, std::string_view name) {
+    std::vector<std::int64_t> seconds;
+    for (const Measurement& m : measurements) {
+        if (m.seconds && m.name == name) {
+            seconds.push_back(*m.seconds);
+        }
+    }
+    if (seconds.empty()) {
+        return std::nullopt;
+    }
+    const auto middle = seconds.begin() + static_cast<std::ptrdiff_t>((seconds.size() - 1) / 2);
+    std::nth_element(seconds.begin(), middle, seconds.end());
+    return *middle;
+}
+
 std::optional<std::int32_t> lastMeasurementDay(std::string_view bytes, bool fromInsideALine, const DateTimeReader& dates) {
     if (fromInsideALine) {
         const std::size_t lineBreak = bytes.find_first_of("\r\n");

@@ -122,4 +122,9 @@ struct ProcedureTotals {
 // duration, which readMeasurements never gives.
 std::vector<ProcedureTotals> totalsOf(std::span<const Measurement> measurements);
 
+// How long the finished measurements of the procedure `name` (its bytes exactly) take as a
+// rule: their median duration in whole seconds, of an even count the lower middle one; none
+// when there are none.
+std::optional<std::int64_t> medianSecondsOf(std::span<const Measurement> measurements, std::string_view name);
+
 } // namespace journal

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QTimer>
 
 std::vector<QString> withAccessKeys(const std::vector<QString>& texts) {
     std::vector<QString> keyed;
@@ -37,7 +38,8 @@ std::vector<QString> withAccessKeys(const std::vector<QString>& texts) {
 }
 
 std::size_t ask(QWidget* parent, QMessageBox::Icon icon, const QString& text, const QString& heardAs,
-                const std::vector<Answer>& answers, std::size_t byDefault, std::size_t onEscape) {
+                const std::vector<Answer>& answers, std::size_t byDefault, std::size_t onEscape,
+                const std::function<QString()>& textNow) {
     QMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     box.setAccessibleName(heardAs);
@@ -52,6 +54,11 @@ std::size_t ask(QWidget* parent, QMessageBox::Icon icon, const QString& text, co
     }
     box.setDefaultButton(buttons.at(byDefault));
     box.setEscapeButton(buttons.at(onEscape));
+    QTimer tick;
+    if (textNow) {
+        QObject::connect(&tick, &QTimer::timeout, &box, [&box, &textNow] { box.setText(textNow()); });
+        tick.start(1000);
+    }
     box.exec();
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         if (box.clickedButton() == buttons[i]) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -22,5 +23,8 @@ struct Answer {
 // before it took, else of its other letters; none when every letter is taken.
 std::vector<QString> withAccessKeys(const std::vector<QString>& texts);
 
+// `textNow`, when given, gives the text anew once a second while the box is open: a time in it
+// runs on.
 std::size_t ask(QWidget* parent, QMessageBox::Icon icon, const QString& text, const QString& heardAs,
-                const std::vector<Answer>& answers, std::size_t byDefault, std::size_t onEscape);
+                const std::vector<Answer>& answers, std::size_t byDefault, std::size_t onEscape,
+                const std::function<QString()>& textNow = {});

@@ -29,12 +29,12 @@ std::optional<journal::ClockReading> momentOf(const QString& text, const journal
 
 std::optional<journal::ClockReading> askMoment(QWidget* parent, const QString& title, const QString& prompt,
                                                const journal::Clock& clock, const journal::RegionalSettings& settings,
-                                               const MomentRefusal& refusal) {
+                                               const journal::ClockReading& offered, const MomentRefusal& refusal) {
     QDialog dialog(parent);
     dialog.setWindowTitle(title);
     auto* layout = new QVBoxLayout(&dialog);
     auto* label = new QLabel(prompt, &dialog);
-    auto* field = new QLineEdit(stampOf(clock.now(), settings), &dialog);
+    auto* field = new QLineEdit(stampOf(offered, settings), &dialog);
     field->setAccessibleName(prompt);
     label->setBuddy(field);
     auto* problem = new QLabel(&dialog);

@@ -11,14 +11,14 @@
 class QWidget;
 
 // Asks for a moment, as a forgotten Start or Stop is put right: one field with the date and
-// time as the journal's lines write them, with seconds, set to now and selected whole, so that
-// typing replaces it. The moment must read back and be a wall time that is; `refusal` says
+// time as the journal's lines write them, with seconds, set to `offered` and selected whole, so
+// that typing replaces it. The moment must read back and be a wall time that is; `refusal` says
 // why a moment read is not taken, or nothing. Asked again until one is taken; none when the
 // user cancels.
 using MomentRefusal = std::function<QString(const journal::ClockReading& moment)>;
 std::optional<journal::ClockReading> askMoment(QWidget* parent, const QString& title, const QString& prompt,
                                                const journal::Clock& clock, const journal::RegionalSettings& settings,
-                                               const MomentRefusal& refusal);
+                                               const journal::ClockReading& offered, const MomentRefusal& refusal);
 
 // The moment a text gives, read as the journal's stamps are read back; none when the text is
 // no such stamp, or its wall time never is.

@@ -278,14 +278,17 @@ private slots:
         window->clock.set(2011, 3, 24, 10, 7, 49, 0);
         form->Edit1->clear(); // the stop lines don't use the name
         form->Button1->setFocus();
-        // Since yesterday: most likely left running, so the Stop asks first; Enter ends it now.
+        // Since yesterday: most likely left running, so the Stop asks first and says why; Enter
+        // would give the time, «Закончить сейчас» ends it now.
         windowtest::BoxAnswerer now([](QMessageBox& box) {
-            QCOMPARE(QString(box.defaultButton()->text()).remove(u'&'), QStringLiteral("Закончить сейчас"));
-            QTest::keyClick(&box, Qt::Key_Return);
+            QCOMPARE(QString(box.defaultButton()->text()).remove(u'&'), QStringLiteral("Указать время…"));
+            windowtest::press(QStringLiteral("Закончить сейчас"))(box);
         });
         QTest::keyClick(form->Button1, Qt::Key_Space); // pressed from the keyboard
         QVERIFY(now.seen);
-        QCOMPARE(now.text, QStringLiteral("Измерение «Опыт 1» идёт с 23.03.2011 09:05:07 — 25:02:42."));
+        QCOMPARE(now.text, QStringLiteral("Измерение «Опыт 1» идёт с 23.03.2011 09:05:07 — 25:02:42.\n\n"
+                                          "Оно идёт дольше 8 ч: быть может, Stop не нажали вовремя. Укажите, когда оно "
+                                          "закончилось, или закончите его сейчас."));
         QCOMPARE(form->Button1->text(), QStringLiteral("Start"));
         QCOMPARE(form->session().text(), std::string("Опыт 1 начало: 23.03.2011 09:05:07\r\n"
                                                   "            Конец: 24.03.2011 10:07:49\r\n"

@@ -4,7 +4,8 @@
 # menu stops it; closed with "Сохранить" while one runs, or saved and then killed, the next
 # start offers it back, with its name, and Stop writes the real time since the Start below its
 # start line. Offered back nine hours later, it says in the title that it has run longer than
-# the 8 hours after which Stop asks, the tray's notification says so too, and Stop asks.
+# the 8 hours after which Stop asks, the tray's notification says so too, and Stop asks: Enter
+# gives the time, offered at the start plus the procedure's usual length, which Enter takes.
 # Usage: e2e_running.sh PROGRAM
 # With a launcher (E2E_LAUNCHER=wine), the Windows program runs under it, its tray icon in the
 # same panel.
@@ -51,6 +52,13 @@ tray_menu() { first_small_window '$2 > 64 && $3 < 200'; }
 # The tray's notification: the toolkit's balloon on Linux, explorer's under Wine.
 notification() { first_small_window '$2 > 120 && $3 > 40 && $3 < 200'; }
 no_tray_icon() { ! tray_icon >/dev/null; }
+time_box() {
+    local id
+    for id in $(look search --onlyvisible --pid "$program_pid" --name "^Закончить в…\$"); do
+        [[ "$(look getwindowname "$id")" == "Закончить в…" ]] && echo "$id" && return 0
+    done
+    return 1
+}
 click_button() { xdotool mousemove --window "$window" 350 45 click 1; }
 
 start_program
@@ -136,8 +144,12 @@ if [[ "${E2E_SANITIZED:-OFF}" != ON ]]; then
     wait_for "the tray's notification of the long run" 60 notification
     [[ -z "${E2E_LOOK:-}" ]] || { sleep 2; import -window root "$E2E_LOOK"; }
     click_button                               # Stop, which asks after 8 hours
-    answer_box Return                          # "Закончить"
+    answer_box Return                          # its default, "Указать время…"
+    answer_window "the time box" time_box Return   # the end offered: the start and the usual time
     wait_for "the title without a measurement" 60 idle
+    usual_end() { [[ "$(tail -n 1 research.txt)" == *"Всего веремни:  00:00:0"[0-9]* ]]; }
+    click_save
+    wait_for "research.txt to end in the usual few seconds, not nine hours: $(tail -n 3 research.txt)" 60 usual_end
 fi
 if $under_wine; then
     kill -TERM "$program_pid"

@@ -480,6 +480,22 @@ TEST(TotalsOf, PerProcedureByteForByteInOrderOfFirstFinished) {
     EXPECT_TRUE(journal::totalsOf(std::vector<Measurement>{running("C")}).empty());
 }
 
+// The median of a procedure's finished measurements, its name byte for byte: of an even count
+// the lower middle one, nothing unfinished or of another name counted.
+TEST(MedianSecondsOf, TheMiddleFinishedDurationOfTheName) {
+    const std::vector<Measurement> measurements{
+        finished("A", 30), finished("a", 1), running("A"), finished("A", 10), finished("A ", 2),
+        finished("A", 600), finished("B", 5), finished("B", 7), finished("C", 9),
+    };
+    const struct {
+        std::string_view name;
+        std::optional<std::int64_t> median;
+    } cases[] = {{"A", 30}, {"B", 5}, {"C", 9}, {"a", 1}, {"D", std::nullopt}, {"", std::nullopt}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(journal::medianSecondsOf(measurements, c.name), c.median) << c.name;
+    }
+}
+
 // Enough procedures, and names alike enough, that a lookup by name has to tell apart names
 // sharing their first and last bytes, their length or a prefix, and keep them through growth.
 TEST(TotalsOf, ManyProceduresTakingTurns) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "AppTestMain.h"
+#include "MemoBytes.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 #include "WindowTestSupport.h"
@@ -166,7 +167,7 @@ private slots:
         }
         QCOMPARE(form->session().text(), journal);
 
-        windowtest::BoxAnswerer now([](QMessageBox& box) { box.defaultButton()->click(); });
+        windowtest::BoxAnswerer now(windowtest::press(QStringLiteral("Закончить сейчас")));
         QTest::mouseClick(form->Button1, Qt::LeftButton); // Stop
         QCOMPARE(now.seen, seconds >= 8 * 3600);
         QCOMPARE(now.heard, now.seen ? QStringLiteral("Закончить измерение?") : QString());
@@ -199,7 +200,7 @@ private slots:
         QCOMPARE(told.size(), 1);
         QVERIFY(form->windowTitle().startsWith(QStringLiteral("14:30:00 Отстаивание — идёт дольше 8 ч — ")));
 
-        windowtest::BoxAnswerer stop([](QMessageBox& box) { box.defaultButton()->click(); });
+        windowtest::BoxAnswerer stop(windowtest::press(QStringLiteral("Закончить сейчас")));
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         QCOMPARE(form->windowTitle(), idleTitle);
         window->clock.set(2026, 12, 30, 23, 0, 0, 0);
@@ -210,6 +211,50 @@ private slots:
         form->runningDisplay().refresh();
         QCOMPARE(told.size(), 2);
         QCOMPARE(told.at(1).at(0).toString(), QStringLiteral("Измерение идёт уже 8 ч"));
+    }
+
+    // The forgotten Stop: after 8 hours the question says why it asks, its time runs on while
+    // it is open, and Enter gives the time, offered at the start plus the median of the
+    // procedure's earlier measurements (20 minutes of 10, 20 and 30), which Enter then takes.
+    void aForgottenStopOffersTheUsualEnd() {
+        std::string earlier;
+        for (const char* total : {"00:10:00", "00:30:00", "00:20:00"}) {
+            earlier += std::string("Отстаивание начало: 29.12.2026 09:00:00\r\n            Конец: 29.12.2026 09:10:00\r\n"
+                                   "            Всего веремни:  ") + total + "\r\n";
+        }
+        memotest::show(form->session(), earlier + "Другое начало: 29.12.2026 10:00:00\r\n            Конец: 29.12.2026 "
+                                                  "10:01:00\r\n            Всего веремни:  00:01:00\r\n");
+        start(QStringLiteral("Отстаивание"));
+        window->clock.set(2026, 12, 30, 17, 0, 0, 0);
+        QString first, later, defaultButton, offered;
+        OnTop answers({[&](QWidget& top) {
+                           auto* box = qobject_cast<QMessageBox*>(&top);
+                           QVERIFY2(box, "no question came");
+                           defaultButton = QString(box->defaultButton()->text()).remove(u'&');
+                           first = box->text();
+                           window->clock.set(2026, 12, 30, 17, 0, 5, 0);
+                           QTRY_VERIFY_WITH_TIMEOUT(box->text() != first, 5000);
+                           later = box->text();
+                           QTest::keyClick(box, Qt::Key_Return);
+                       },
+                       [&](QWidget& top) {
+                           auto* field = top.findChild<QLineEdit*>();
+                           QVERIFY2(field, "no time box came");
+                           offered = field->text();
+                           QTest::keyClick(field, Qt::Key_Return);
+                       }});
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QTRY_VERIFY(answers.done());
+        QCOMPARE(defaultButton, QStringLiteral("Указать время…"));
+        QVERIFY2(first.startsWith(QStringLiteral("Измерение «Отстаивание» идёт с 30.12.2026 08:00:00 — 9:00:00.\n\n"
+                                                 "Оно идёт дольше 8 ч: быть может, Stop не нажали вовремя.")),
+                 qPrintable(first));
+        QVERIFY2(later.contains(QStringLiteral("— 9:00:05.")), qPrintable(later));
+        QCOMPARE(offered, QStringLiteral("30.12.2026 08:20:00"));
+        QVERIFY2(form->session().text().ends_with("Отстаивание начало: 30.12.2026 08:00:00\r\n"
+                                                  "            Конец: 30.12.2026 08:20:00\r\n"
+                                                  "            Всего веремни:  00:20:00\r\n"),
+                 form->session().text().c_str());
     }
 
     // A forgotten Start and a forgotten Stop put right from the keyboard: the button's menu
