@@ -23,6 +23,7 @@
 
 #include "errorbox/Application.h"
 #include "errorbox/Question.h"
+#include "controls/AltTypesNothing.h"
 #include "controls/FormFit.h"
 #include "controls/KeyboardMenuBar.h"
 #include "controls/WaitCursor.h"
@@ -82,6 +83,8 @@ TForm1::TForm1(const journal::Clock& clock, journal::RegionalSettings settings,
     MenuItem4 = ui_->MenuItem4;
     session_ = std::make_unique<JournalSession>(Memo1->documentMaker(), JournalScale{}, settings_);
     Memo1->showSession(*session_);
+    altTypesNothingIn(*Memo1);
+    altTypesNothingIn(*Edit1);
 
     keepJournalLinesLeftToRight();
     // A pasted name is never cut short without a word: one the journal cannot take is

@@ -264,6 +264,42 @@ private slots:
         QVERIFY(!form->isWindowModified());
     }
 
+    // Alt with any letter of the Latin or the Russian layout types nothing into the journal or
+    // the name field, and leaves the journal saved; the letter alone, or with AltGr (Ctrl+Alt
+    // on Windows), types as ever.
+    void altWithALetterTypesNothing() {
+        const auto press = [](QWidget* widget, QChar letter, Qt::KeyboardModifiers modifiers) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_unknown, modifiers, QString(letter));
+            QKeyEvent up(QEvent::KeyRelease, Qt::Key_unknown, modifiers, QString(letter));
+            QApplication::sendEvent(widget, &down);
+            QApplication::sendEvent(widget, &up);
+        };
+        QString letters;
+        for (char16_t c = u'a'; c <= u'z'; ++c) {
+            letters += QChar(c);
+        }
+        for (char16_t c = u'а'; c <= u'я'; ++c) {
+            letters += QChar(c);
+        }
+        letters += QStringLiteral("ё");
+        for (QWidget* field : std::initializer_list<QWidget*>{form->Memo1, form->Edit1}) {
+            field->setFocus();
+            for (const QChar letter : letters) {
+                press(field, letter, Qt::AltModifier);
+                press(field, letter.toUpper(), Qt::AltModifier | Qt::ShiftModifier);
+            }
+        }
+        QCOMPARE(form->session().text(), std::string());
+        QVERIFY(!form->isWindowModified());
+        QVERIFY(form->Edit1->text().isEmpty());
+        press(form->Edit1, u'@', Qt::ControlModifier | Qt::AltModifier);
+        press(form->Edit1, u'ж', Qt::NoModifier);
+        QCOMPARE(form->Edit1->text(), QStringLiteral("@ж"));
+        form->Memo1->setFocus();
+        press(form->Memo1, u'ą', Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(form->session().text(), std::string("ą"));
+    }
+
     void startAndStopThroughClicks() {
         typeText(form->Edit1, QStringLiteral("Опыт 1"));
         QTest::keyClick(form->Edit1, Qt::Key_Return); // Enter in the field starts nothing
