@@ -52,13 +52,7 @@ tray_menu() { first_small_window '$2 > 64 && $3 < 200'; }
 # The tray's notification: the toolkit's balloon on Linux, explorer's under Wine.
 notification() { first_small_window '$2 > 120 && $3 > 40 && $3 < 200'; }
 no_tray_icon() { ! tray_icon >/dev/null; }
-time_box() {
-    local id
-    for id in $(look search --onlyvisible --pid "$program_pid" --name "^Закончить в…\$"); do
-        [[ "$(look getwindowname "$id")" == "Закончить в…" ]] && echo "$id" && return 0
-    done
-    return 1
-}
+time_box() { window_titled "Закончить в…"; }
 click_button() { xdotool mousemove --window "$window" 350 45 click 1; }
 
 start_program

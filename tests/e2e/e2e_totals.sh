@@ -18,16 +18,9 @@ cd "Иван Петров/Журнал"
 
 totals_shown() { program_alive; totals=$(totals_window); }
 
-# The save dialog of the totals (or, titled so, another), by id.
-# Usage: save_dialog [TITLE]
-save_dialog() {
-    local id title=${1:-Сохранить итоги}
-    for id in $(look search --onlyvisible --pid "$program_pid" --name "^$title\$"); do
-        [[ "$(look getwindowname "$id")" == "$title" ]] && echo "$id" && return 0
-    done
-    return 1
-}
-report_dialog() { save_dialog "Сохранить отчёт"; }
+# The save dialogs of the totals: the CSV's and the report's.
+save_dialog() { window_titled "Сохранить итоги"; }
+report_dialog() { window_titled "Сохранить отчёт"; }
 
 # Chooses the period N places down from the one shown (the period has the keyboard) and saves its totals under the name the
 # dialog offers, which must be FILE; its procedures must be those of $work/expected.NAME: one
