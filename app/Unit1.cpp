@@ -26,6 +26,7 @@
 #include "controls/AltTypesNothing.h"
 #include "controls/FormFit.h"
 #include "controls/KeyboardMenuBar.h"
+#include "controls/RussianWords.h"
 #include "controls/WaitCursor.h"
 #include "loading/FolderJournalNote.h"
 #include "loading/JournalLoading.h"
@@ -410,8 +411,10 @@ void TForm1::showButtonMenu(const QPoint& at) {
     QMenu menu(this);
     const bool running = session_->measuring();
     QAction* correction = menu.addAction(running ? QStringLiteral("Закончить в…") : QStringLiteral("Начать в…"));
+    // Opened on its command: Enter takes it at once.
+    menu.setActiveAction(correction);
     // Asked once the menu is gone, not from inside it.
-    if (menu.exec(Button1->mapToGlobal(at)) == correction) {
+    if (menu.exec(Button1->mapToGlobal(at), correction) == correction) {
         runReportingErrors([this, running] { running ? stopAtGivenMoment() : startAtGivenMoment(); });
     }
 }
@@ -684,11 +687,8 @@ void TForm1::takeIn(std::string bytes, const journal::FileStamp& stamp) {
                        .arg(at.hour)
                        .arg(at.minute, 2, 10, QLatin1Char('0'));
     if (added > 0) {
-        const long long last = added % 10, lastTwo = added % 100;
-        const QString word = last == 1 && lastTwo != 11 ? QStringLiteral("измерение")
-                             : last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14) ? QStringLiteral("измерения")
-                                                                                         : QStringLiteral("измерений");
-        said += QStringLiteral(": добавлено %1 %2").arg(added).arg(word);
+        said += QStringLiteral(": добавлено ") +
+                countedInRussian(added, QStringLiteral("измерение"), QStringLiteral("измерения"), QStringLiteral("измерений"));
     }
     const int scrolled = Memo1->verticalScrollBar()->value();
     const bool joining = session_->hasUnsavedChanges();

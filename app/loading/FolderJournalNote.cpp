@@ -1,5 +1,7 @@
 #include "FolderJournalNote.h"
 
+#include "controls/RussianWords.h"
+
 #include <QFile>
 #include <QLocale>
 
@@ -38,7 +40,7 @@ QString folderJournalNote(const journal::RegionalSettings& settings, const journ
     const QString held = day ? QStringLiteral("последнее измерение %1")
                                    .arg(QString::fromStdString(journal::dateText(journal::dateOfDayNumber(*day), settings)))
                              : QStringLiteral("измерений в конце журнала не найдено");
-    return QStringLiteral("В этой папке есть журнал «research.txt»: %1 байт, %2.\n"
+    return QStringLiteral("В этой папке есть журнал «research.txt»: %1, %2.\n"
                           "Чтобы продолжить его, нажмите «Загрузить» (Ctrl+O).")
-        .arg(QLocale().toString(size), held);
+        .arg(sizeInRussian(size), held);
 }

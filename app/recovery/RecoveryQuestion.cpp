@@ -1,5 +1,7 @@
 #include "RecoveryQuestion.h"
 
+#include "controls/RussianWords.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <QMessageBox>
@@ -153,14 +155,19 @@ void offerOrphans(QWidget* parent, RecoveryCopy& copy, const RestoreJournal& res
             text += QStringLiteral("\n\n") + running;
         }
         if (bytes) {
-            text += QStringLiteral("\n\nПапка: %1\nПоследнее изменение: %2\nРазмер: %3 байт\n"
+            text += QStringLiteral("\n\nПапка: %1\nПоследнее изменение: %2\nРазмер: %3\n"
                                    "Последние строки:\n%4\n\nВосстановить его? «Удалить» оставит его среди прежних "
                                    "версий.")
                         .arg(where, QLocale().toString(orphan.lastChange(), QLocale::ShortFormat),
-                             QLocale().toString(static_cast<qulonglong>(bytes->size())), lastLines(*bytes));
+                             sizeInRussian(static_cast<long long>(bytes->size())), lastLines(*bytes));
+            if (measurement) {
+                text += QStringLiteral(" Измерение, которое в нём шло, будет прекращено: строка его начала "
+                                       "останется без конца.");
+            }
         } else {
             text += QStringLiteral("\n\nПапка: %1\n\nВосстановить его? Журнал «research.txt» этой папки будет "
-                                   "загружен, и Stop закончит измерение.")
+                                   "загружен, и Stop закончит измерение. «Удалить» прекратит измерение: в журнале "
+                                   "останется только строка его начала, без конца.")
                         .arg(where);
         }
         if (!notice.isEmpty()) {

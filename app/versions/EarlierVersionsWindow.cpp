@@ -1,5 +1,7 @@
 #include "EarlierVersionsWindow.h"
 
+#include "controls/RussianWords.h"
+
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -145,11 +147,11 @@ QString TEarlierVersionsWindow::describe(const journal::EarlierVersion& version,
             latest = std::max(latest.value_or(m.startAt.day), m.startAt.day);
         }
     }
-    QString text = QStringLiteral("%1, %2; %3 байт; измерений: %4")
+    QString text = QStringLiteral("%1, %2; %3; %4")
                        .arg(locale.toString(when.date(), QLocale::ShortFormat) + u' ' + locale.toString(when.time(), time),
-                            reasonText(version.reason),
-                            QLocale().toString(static_cast<qulonglong>(version.size)),
-                            QLocale().toString(static_cast<qulonglong>(finished)));
+                            reasonText(version.reason), sizeInRussian(static_cast<long long>(version.size)),
+                            countedInRussian(static_cast<long long>(finished), QStringLiteral("измерение"),
+                                             QStringLiteral("измерения"), QStringLiteral("измерений")));
     const auto day = [&settings](std::int32_t d) {
         return QString::fromStdString(journal::dateText(journal::dateOfDayNumber(d), settings));
     };

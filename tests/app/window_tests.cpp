@@ -28,6 +28,7 @@
 #include "Unit1.h"
 #include "NativeFrame.h"
 #include "WindowTestSupport.h"
+#include "controls/RussianWords.h"
 #include "journal/Recorder.h"
 
 namespace fs = std::filesystem;
@@ -188,13 +189,13 @@ private slots:
         QTest::newRow("no research.txt") << false << QByteArray() << QString();
         QTest::newRow("an empty one") << true << QByteArray() << QString();
         QTest::newRow("notes only") << true << QByteArray("notes\r\n")
-                                    << QStringLiteral("%size байт, измерений в конце журнала не найдено.");
+                                    << QStringLiteral("7 байт, измерений в конце журнала не найдено.");
         QTest::newRow("damaged") << true << QByteArray("\xff\xfe\0 начало: 99.99.9999 9:99:99\r")
                                  << QStringLiteral("измерений в конце журнала не найдено.");
         QTest::newRow("measured") << true << measured << QStringLiteral("последнее измерение 29.12.2026.");
         // Only its end is read, from inside a line.
         QTest::newRow("long") << true << QByteArray(100'000, 'x') + "\r\n" + measured
-                              << QStringLiteral("%size байт, последнее измерение 29.12.2026.");
+                              << QStringLiteral("98 КБ, последнее измерение 29.12.2026.");
     }
     void theEmptyWindowSaysWhatTheFolderHolds() {
         QFETCH(bool, present);
@@ -214,8 +215,7 @@ private slots:
             return;
         }
         QVERIFY2(shown.startsWith(QStringLiteral("В этой папке есть журнал «research.txt»: ")), qPrintable(shown));
-        QVERIFY2(shown.contains(QString(says).replace(QStringLiteral("%size"), QLocale().toString(file.size()))),
-                 qPrintable(shown));
+        QVERIFY2(shown.contains(says), qPrintable(shown));
         QVERIFY2(shown.contains(QStringLiteral("«Загрузить» (Ctrl+O)")), qPrintable(shown));
         next.Memo1->setFocus();
         QTest::keyClicks(next.Memo1, "a");
@@ -267,6 +267,28 @@ private slots:
     // Alt with any letter of the Latin or the Russian layout types nothing into the journal or
     // the name field, and leaves the journal saved; the letter alone, or with AltGr (Ctrl+Alt
     // on Windows), types as ever.
+    void russianCountsAndSizes() {
+        const struct {
+            long long count;
+            QString said;
+        } counts[] = {{0, "0 измерений"}, {1, "1 измерение"}, {2, "2 измерения"}, {4, "4 измерения"},
+                      {5, "5 измерений"}, {11, "11 измерений"}, {12, "12 измерений"}, {14, "14 измерений"},
+                      {21, "21 измерение"}, {22, "22 измерения"}, {111, "111 измерений"}, {1001, "1\u00a0001 измерение"}};
+        for (const auto& c : counts) {
+            QCOMPARE(countedInRussian(c.count, QStringLiteral("измерение"), QStringLiteral("измерения"),
+                                      QStringLiteral("измерений")),
+                     c.said);
+        }
+        const struct {
+            long long bytes;
+            QString said;
+        } sizes[] = {{1, "1 байт"}, {3, "3 байта"}, {773, "773 байта"}, {775, "775 байт"}, {10239, "10\u00a0239 байт"},
+                     {10240, "10 КБ"}, {102400, "100 КБ"}, {9961472, "9,5 МБ"}, {31457280, "30 МБ"}};
+        for (const auto& c : sizes) {
+            QCOMPARE(sizeInRussian(c.bytes), c.said);
+        }
+    }
+
     void altWithALetterTypesNothing() {
         const auto press = [](QWidget* widget, QChar letter, Qt::KeyboardModifiers modifiers) {
             QKeyEvent down(QEvent::KeyPress, Qt::Key_unknown, modifiers, QString(letter));

@@ -67,7 +67,7 @@ private:
     QTimer timer_;
 };
 
-// Picks the menu's item `text` from the keyboard.
+// Picks the menu's one item, `text`, from the keyboard.
 OnTop::Step pick(const QString& text) {
     return [text](QWidget& top) {
         auto* menu = qobject_cast<QMenu*>(&top);
@@ -77,7 +77,8 @@ OnTop::Step pick(const QString& text) {
             items << action->text();
         }
         QCOMPARE(items, QStringList{text});
-        QTest::keyClick(menu, Qt::Key_Down);
+        // Opened on its command: Enter alone takes it.
+        QCOMPARE(menu->activeAction(), menu->actions().value(0));
         QTest::keyClick(menu, Qt::Key_Return);
     };
 }

@@ -65,7 +65,7 @@ private slots:
         });
         QLocale::setDefault(before);
         QCOMPARE(items.size(), 1);
-        QVERIFY2(items[0].contains(QStringLiteral("заменён при сохранении; 32 байт; измерений: 0")), qPrintable(items[0]));
+        QVERIFY2(items[0].contains(QStringLiteral("заменён при сохранении; 32 байта; 0 измерений")), qPrintable(items[0]));
         // When, to the second.
         QVERIFY2(items[0].contains(QRegularExpression(QStringLiteral("\\b\\d{1,2}:\\d\\d:\\d\\d\\b"))), qPrintable(items[0]));
         QVERIFY2(items[0].endsWith(QStringLiteral("\n    <b>not markup</b>")), qPrintable(items[0]));
@@ -107,7 +107,7 @@ private slots:
             item = versions.List->item(0)->text();
             QTest::mouseClick(versions.JoinButton, Qt::LeftButton);
         });
-        QVERIFY2(item.contains(QStringLiteral("; измерений: 2, 28.12.2026 – 29.12.2026\n")), qPrintable(item));
+        QVERIFY2(item.contains(QStringLiteral("; 2 измерения, 28.12.2026 – 29.12.2026\n")), qPrintable(item));
         const std::string joined = yesterday + "\r\n" + today;
         QCOMPARE(form->session().text(), joined);
         QVERIFY(form->isWindowModified());
