@@ -1,7 +1,9 @@
 #include "WindowPlacement.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
+#include <QWindow>
 #include <QWidget>
 
 #include <algorithm>
@@ -88,13 +90,30 @@ void placeBeside(QWidget& window, const QWidget& mainWindow, const QWidget& kept
     // windows of one program.
     const QRect frame = mainWindow.frameGeometry();
     const QRect inner = mainWindow.geometry();
-    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                           frame.bottom() - inner.bottom());
+    QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                     frame.bottom() - inner.bottom());
+    // Windows knows a window's own frame before it is shown, and a dialog's is not the main
+    // window's: the one it will have.
+    window.winId();
+    if (const QWindow* handle = window.windowHandle(); handle && !handle->frameMargins().isNull()) {
+        margins = handle->frameMargins();
+    }
     const QSize thickness(margins.left() + margins.right(), margins.top() + margins.bottom());
     const QRect button(keptInReach.mapToGlobal(QPoint(0, 0)), keptInReach.size());
-    const QRect placed = placeBeside(screen->availableGeometry(), frame, button, window.size() + thickness,
+    // Its least size as it will be shown, in its own style and fonts: before it is polished, the
+    // layout says less (under Windows a little less, and it then ran off the screen's foot).
+    window.ensurePolished();
+    if (QLayout* layout = window.layout()) {
+        layout->activate();
+    }
+    const QRect available = screen->availableGeometry();
+    const QRect placed = placeBeside(available, frame, button, window.size() + thickness,
                                      window.minimumSizeHint().expandedTo(window.minimumSize()) + thickness);
     window.resize(placed.size() - thickness);
+    // No smaller than its layout lets it, whatever the room: on the screen still.
+    const QSize taken = window.size().expandedTo(window.minimumSize()) + thickness;
+    const int left = std::clamp(placed.left(), available.left(), std::max(available.left(), available.right() + 1 - taken.width()));
+    const int top = std::clamp(placed.top(), available.top(), std::max(available.top(), available.bottom() + 1 - taken.height()));
     // A window's position is that of its frame.
-    window.move(placed.topLeft());
+    window.move(left, top);
 }
