@@ -311,7 +311,6 @@ std::optional<journal::ClockReading> TForm1::endOfLongRun(const journal::ClockRe
     if (!clockBack && !journal::runsLong(running, now)) {
         return now;
     }
-    const long long longRunHours = std::chrono::duration_cast<std::chrono::hours>(journal::kLongRun).count();
     const QString why =
         clockBack ? QStringLiteral("Часы показывают время раньше начала измерения: их перевели назад, или измерение "
                                    "начато по часам другого компьютера. Закончить его сейчас значило бы записать "
@@ -319,7 +318,7 @@ std::optional<journal::ClockReading> TForm1::endOfLongRun(const journal::ClockRe
         : now.instant - running->StartInstant >= journal::kLongRun
             ? QStringLiteral("Оно идёт дольше %1 ч: быть может, Stop не нажали вовремя. Укажите, когда оно "
                              "закончилось, или закончите его сейчас.")
-                  .arg(longRunHours)
+                  .arg(journal::kLongRunHours)
             : QStringLiteral("Оно начато в другой день: быть может, Stop не нажали вовремя. Укажите, когда оно "
                              "закончилось, или закончите его сейчас.");
     // The time in it runs on while the question is open, as in the title.

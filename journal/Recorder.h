@@ -64,6 +64,7 @@ enum class Correction {
 // A measurement this long, or one begun on an earlier day, was most likely left running: its
 // Stop asks first.
 inline constexpr std::chrono::hours kLongRun{8};
+inline constexpr long long kLongRunHours = kLongRun.count();
 
 // The recorder's rules, apart from whoever keeps its state: the lines a Start and a Stop
 // write, and the checks of a moment given for them. The journal being worked on keeps the

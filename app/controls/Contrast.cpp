@@ -14,14 +14,14 @@ double luminance(const QColor& colour) {
     return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
 }
 
-QColor mixed(const QColor& from, const QColor& to, double share) {
+} // namespace
+
+QColor mixedColour(const QColor& from, const QColor& to, double share) {
     const QColor a = from.toRgb();
     const QColor b = to.toRgb();
     const auto channel = [share](float x, float y) { return static_cast<float>(x + (y - x) * share); };
     return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()), channel(a.blueF(), b.blueF()));
 }
-
-} // namespace
 
 double contrastRatio(const QColor& a, const QColor& b) {
     const double x = luminance(a);
@@ -41,7 +41,7 @@ QColor readableOn(const QColor& background, const QColor& wanted, double ratio) 
     // The colour the palette meant, changed no more than it takes.
     constexpr int kSteps = 32;
     for (int step = 1; step < kSteps; ++step) {
-        const QColor candidate = mixed(opaque, extreme, static_cast<double>(step) / kSteps);
+        const QColor candidate = mixedColour(opaque, extreme, static_cast<double>(step) / kSteps);
         if (contrastRatio(candidate, background) >= ratio) {
             return candidate;
         }

@@ -13,3 +13,7 @@ constexpr double kShapeContrast = 3.0;
 // towards black or white (whichever stands further from the background) that does. Any ratio up
 // to 4.5 is always reached.
 QColor readableOn(const QColor& background, const QColor& wanted, double ratio);
+
+// `from` moved `share` of the way (0 to 1) towards `to`, channel by channel: a colour drawn at
+// `share` opacity over `from`.
+QColor mixedColour(const QColor& from, const QColor& to, double share);

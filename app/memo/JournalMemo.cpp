@@ -73,11 +73,7 @@ void TMemo::keepGreyReadable() {
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         const QColor base = shown.color(group, QPalette::Base);
         const QColor grey = theme.color(group, QPalette::PlaceholderText);
-        const double alpha = grey.alphaF();
-        const QColor onBase = QColor::fromRgbF(static_cast<float>(base.redF() + (grey.redF() - base.redF()) * alpha),
-                                               static_cast<float>(base.greenF() + (grey.greenF() - base.greenF()) * alpha),
-                                               static_cast<float>(base.blueF() + (grey.blueF() - base.blueF()) * alpha));
-        const QColor readable = readableOn(base, onBase, kTextContrast);
+        const QColor readable = readableOn(base, mixedColour(base, grey, grey.alphaF()), kTextContrast);
         if (shown.color(group, QPalette::PlaceholderText) != readable) {
             shown.setColor(group, QPalette::PlaceholderText, readable);
             changed = true;

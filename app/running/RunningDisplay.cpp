@@ -14,7 +14,7 @@ namespace {
 // Where the platform marks unsaved changes in the title, as the window says it has them.
 const QString kModifiedMark = QStringLiteral("[*]");
 
-const long long kLongRunHours = std::chrono::duration_cast<std::chrono::hours>(journal::kLongRun).count();
+using journal::kLongRunHours;
 
 QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
